@@ -1,0 +1,16 @@
+#include "EventLoopWaits.h"
+
+void qSleepWhileProcessingEvents(int milliseconds)
+{
+    qSleepWhileProcessingEvents(std::chrono::milliseconds(milliseconds));
+}
+
+void qSleepWhileProcessingEvents(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(std::max(duration, std::chrono::milliseconds::zero()));
+    loop.exec();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+
+// Sleep on the calling thread while its events keep being processed.
+// A negative duration is treated as zero.
+void qSleepWhileProcessingEvents(int milliseconds);
+void qSleepWhileProcessingEvents(std::chrono::milliseconds duration);
+
+// Waits for a signal without arguments of sender while the calling thread's
+// events keep being processed. Returns true when the time-out expired first;
+// a time-out of zero or below waits for the signal without a limit.
+template <typename T, typename Signal>
+bool qWaitForSignalWhileProcessingEvents(const T* sender, Signal signal, std::chrono::milliseconds timeout)
+{
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    if (timeout.count() <= 0) {
+        loop.exec();
+        return false;
+    }
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeout);
+    loop.exec();
+    return !timer.isActive();
+}

@@ -1,0 +1,112 @@
+#include "DaemonProcess.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray started = "Info: The application temp directory is";
+
+struct RefusedCase
+{
+    QStringList arguments;
+    QString valueName;
+};
+
+class RefusedPortTest : public ::testing::TestWithParam<RefusedCase>
+{
+};
+
+class QuitSignalTest : public ::testing::TestWithParam<int>
+{
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// Crashes a fresh daemon in dir and returns the report written to stderr.
+QByteArray crashReport(DaemonProcess& daemon)
+{
+    EXPECT_TRUE(daemon.waitForLog(started));
+    daemon.sendSignal(SIGSEGV);
+    EXPECT_TRUE(daemon.waitForExit(5000));
+    EXPECT_EQ(daemon.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(daemon.exitCode(), 1);
+    const QByteArray output = daemon.standardError();
+    const int start = output.indexOf("\nExiting because unix signal");
+    return start < 0 ? QByteArray() : output.mid(start);
+}
+
+} // namespace
+
+TEST_P(RefusedPortTest, LogsOneCriticalLineAndExitsWithOne)
+{
+    DaemonProcess daemon(GetParam().arguments);
+    ASSERT_TRUE(daemon.waitForExit(5000));
+    EXPECT_EQ(daemon.exitCode(), 1);
+    const QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d{6}> Critical: Command line parameter \"") +
+                                  GetParam().valueName +
+                                  QStringLiteral("\" should an integer in range \\[1025, 65535\\]\r\n$"));
+    const QString output = QString::fromLocal8Bit(daemon.standardError());
+    EXPECT_TRUE(line.match(output).hasMatch()) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, RefusedPortTest,
+                         ::testing::Values(RefusedCase{{"-p", "1024"}, "port number"},
+                                           RefusedCase{{"-p", "65536"}, "port number"},
+                                           RefusedCase{{"-p", "abc"}, "port number"},
+                                           RefusedCase{{"--wp", "80"}, "websocket port number"}));
+
+TEST_P(QuitSignalTest, EndsTheDaemonWithStatusZeroWithinASecond)
+{
+    DaemonProcess daemon;
+    ASSERT_TRUE(daemon.waitForLog(started));
+    daemon.sendSignal(GetParam());
+    ASSERT_TRUE(daemon.waitForExit(1000));
+    EXPECT_EQ(daemon.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(daemon.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGQUIT, SIGHUP));
+
+TEST(DaemonEntryTest, LogsItsTempDirectoryAtStart)
+{
+    DaemonProcess daemon;
+    ASSERT_TRUE(daemon.waitForLog(started));
+    const QRegularExpression line(QStringLiteral("\\d\\d:\\d\\d:\\d\\d:\\d{6}> Info: The application temp directory is /.*/\r\n"));
+    EXPECT_TRUE(line.match(QString::fromLocal8Bit(daemon.standardError())).hasMatch());
+}
+
+TEST(DaemonEntryTest, SegmentationFaultWritesTheBacktraceReport)
+{
+    DaemonProcess daemon;
+    const QByteArray report = crashReport(daemon);
+
+    const QByteArray header = "\nExiting because unix signal 11 was caught. Backtrace:\n\n";
+    ASSERT_TRUE(report.startsWith(header)) << report.toStdString();
+    const int frameLines = report.mid(header.size()).count('\n');
+    EXPECT_GE(frameLines, 1);
+    EXPECT_LE(frameLines, 20);
+    EXPECT_TRUE(report.endsWith('\n'));
+    EXPECT_EQ(readFile(daemon.workingDirectory() + "/gripper_driver-backtrace.log"), report);
+}
+
+TEST(DaemonEntryTest, SecondCrashOverwritesTheBacktraceFile)
+{
+    const QString oldText(4096, QChar('o'));
+    DaemonProcess first;
+    const QString path = first.workingDirectory() + "/gripper_driver-backtrace.log";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(oldText.toLatin1());
+    }
+    const QByteArray report = crashReport(first);
+    EXPECT_EQ(readFile(path), report);
+}
