@@ -10,6 +10,7 @@ void qSleepWhileProcessingEvents(std::chrono::milliseconds duration)
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(std::max(duration, std::chrono::milliseconds::zero()));
     loop.exec();

@@ -23,6 +23,7 @@ bool qWaitForSignalWhileProcessingEvents(const T* sender, Signal signal, std::ch
     }
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(timeout);
     loop.exec();
