@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and runs the whole test suite.
+# Installs what is needed, builds and runs the whole test suite: first the
+# tests labelled for a sanitizer in their own sanitizer build, then every
+# test in the normal build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-dependencies.sh
+jobs=$(nproc)
+
+run_sanitized() {
+    local sanitizer=$1 label=$2
+    ctest --test-dir build -N -L "$label" | grep -q 'Total Tests: [1-9]' || return 0
+    ./scripts/build.sh "build-$label" -DSANITIZER="$sanitizer"
+    ctest --test-dir "build-$label" -L "$label" -j "$jobs" --output-on-failure --timeout 300
+}
+
 ./scripts/build.sh build
-ctest --test-dir build -j "$(nproc)" --output-on-failure --timeout 300
+run_sanitized address asan
+run_sanitized thread tsan
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
