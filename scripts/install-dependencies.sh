@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     socat psmisc netcat-openbsd stm32flash
     python3 python3-serial python3-pymodbus python3-websockets
+    python3-serial-asyncio
     libxmlrpc-c++8-dev
 )
 

@@ -1,0 +1,97 @@
+#include "ModbusRtuFrame.h"
+
+#include "kbx/Crc16Modbus.h"
+
+namespace Gripper::ModbusRtuFrame {
+
+namespace {
+
+constexpr int crcLength = 2;
+constexpr int readReplyHeaderLength = 3;
+
+void appendWord(QByteArray& frame, quint16 word)
+{
+    frame.append(static_cast<char>(word >> 8));
+    frame.append(static_cast<char>(word & 0xFF));
+}
+
+quint16 crcOf(const QByteArray& frame, int length)
+{
+    return kbx::computeCrc16Modbus(frame.constData(), static_cast<unsigned int>(length));
+}
+
+quint8 byteAt(const QByteArray& frame, int index)
+{
+    return static_cast<quint8>(frame.at(index));
+}
+
+QByteArray header(quint8 slaveId, quint8 function, quint16 address, quint16 count)
+{
+    QByteArray frame;
+    frame.append(static_cast<char>(slaveId));
+    frame.append(static_cast<char>(function));
+    appendWord(frame, address);
+    appendWord(frame, count);
+    return frame;
+}
+
+} // namespace
+
+QByteArray readRequest(quint8 slaveId, quint16 address, quint16 count)
+{
+    QByteArray frame = header(slaveId, readHoldingRegisters, address, count);
+    addCRC(frame);
+    return frame;
+}
+
+QByteArray writeRequest(quint8 slaveId, quint16 address, const QVector<quint16>& values)
+{
+    const auto count = static_cast<quint16>(values.size());
+    QByteArray frame = header(slaveId, writeMultipleRegisters, address, count);
+    frame.append(static_cast<char>((2 * count) & 0xFF));
+    for (quint16 value : values)
+        appendWord(frame, value);
+    addCRC(frame);
+    return frame;
+}
+
+void addCRC(QByteArray& frame)
+{
+    const quint16 crc = crcOf(frame, frame.size());
+    frame.append(static_cast<char>(crc & 0xFF));
+    frame.append(static_cast<char>(crc >> 8));
+}
+
+bool verifyCRC(const QByteArray& frame)
+{
+    if (frame.size() < crcLength)
+        return false;
+    const int dataLength = frame.size() - crcLength;
+    const quint16 crc = crcOf(frame, dataLength);
+    return byteAt(frame, dataLength) == (crc & 0xFF) && byteAt(frame, dataLength + 1) == (crc >> 8);
+}
+
+int readReplyLength(quint16 count)
+{
+    return readReplyHeaderLength + 2 * count + crcLength;
+}
+
+ReplyCheck checkReply(const QByteArray& reply, quint8 slaveId, quint8 function, int expectedLength)
+{
+    if (reply.size() < expectedLength || byteAt(reply, 0) != slaveId || byteAt(reply, 1) != function)
+        return ReplyCheck::NotAReply;
+    return verifyCRC(reply.left(expectedLength)) ? ReplyCheck::Valid : ReplyCheck::BadCrc;
+}
+
+QVector<quint16> readReplyValues(const QByteArray& reply, quint16 count)
+{
+    QVector<quint16> values;
+    values.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int offset = readReplyHeaderLength + 2 * i;
+        values.append(static_cast<quint16>(byteAt(reply, offset) << 8 | byteAt(reply, offset + 1)));
+    }
+    return values;
+}
+
+} // namespace Gripper::ModbusRtuFrame
