@@ -1,0 +1,150 @@
+#include "SimulatedBus.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+using namespace Gripper;
+
+namespace {
+
+const QVector<quint16> firmwareRegisters = {0x4B41, 0x3701, 0x060F};
+
+class ModbusTransportTest : public SimulatedBus
+{
+protected:
+    QSignalSpy errors{modbus.get(), &VKModbusAbstract::errorOccurred};
+
+    VKModbusAbstract::VKModbusError lastSignalledError() const
+    {
+        return errors.last().first().value<VKModbusAbstract::VKModbusError>();
+    }
+};
+
+TEST_F(ModbusTransportTest, ReadsAndWritesRegistersWithOneSignalPerTransaction)
+{
+    EXPECT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(lastSignalledError(), VKModbusAbstract::NoError);
+
+    EXPECT_TRUE(modbus->writeRegisters(9, 1000, {0x0900, 0x0080, 0xFF00}));
+    EXPECT_EQ(errors.count(), 2);
+    EXPECT_EQ(lastSignalledError(), VKModbusAbstract::NoError);
+    EXPECT_EQ(simulator.registerValue(9, 1001), 0x0080);
+    EXPECT_EQ(simulator.receivedFrames(),
+              (QStringList{"090301f40003448d", "091003e800030609000080ff0033b1"}));
+}
+
+TEST_F(ModbusTransportTest, ReadOfCountZeroSucceedsWithNoValues)
+{
+    EXPECT_TRUE(modbus->readRegisters(9, 2000, 0).isEmpty());
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::NoError);
+    EXPECT_EQ(simulator.requestCount(9), 1);
+}
+
+TEST_F(ModbusTransportTest, ClosedPortReportsNotConnectedAndSendsNothing)
+{
+    modbus->disconnectFromDevice();
+    EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty());
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::NotConnectedError);
+    EXPECT_FALSE(modbus->writeRegisters(9, 1000, {0}));
+    EXPECT_EQ(errors.count(), 2);
+    EXPECT_EQ(lastSignalledError(), VKModbusAbstract::NotConnectedError);
+    EXPECT_EQ(simulator.requestCount(9), 0);
+}
+
+TEST_F(ModbusTransportTest, NoReplyTimesOutAtTheDeadline)
+{
+    simulator.setFault(9, QStringLiteral("mute"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty());
+    // 100 ms + 3 x 10 ms, ended by a 10 ms poll slice.
+    EXPECT_GE(clock.elapsed(), 130);
+    EXPECT_LT(clock.elapsed(), 250);
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::TimeoutError);
+    EXPECT_EQ(modbus->errorString(), QStringLiteral("TimeoutError"));
+    EXPECT_TRUE(modbus->isConnected());
+}
+
+TEST_F(ModbusTransportTest, LateReplyIsDroppedByTheNextTransaction)
+{
+    simulator.setDelay(9, 200);
+    EXPECT_TRUE(modbus->readRegisters(9, 2000, 3).isEmpty());
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::TimeoutError);
+    ASSERT_TRUE(eventually([this] { return simulator.replyCount() == 1; }));
+    simulator.setDelay(9, 0);
+    // The stale reply has the same slave id, function and length as this one's.
+    EXPECT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters);
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::NoError);
+}
+
+TEST_F(ModbusTransportTest, FaultyReplyDoesNotCloseThePort)
+{
+    simulator.setFault(9, QStringLiteral("badcrc"));
+    EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty());
+    simulator.setFault(9, QStringLiteral("none"));
+    EXPECT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters);
+}
+
+struct FaultRow
+{
+    const char* name;
+    const char* fault;
+    VKModbusAbstract::VKModbusError expected;
+};
+
+class ModbusFaultTest : public ModbusTransportTest, public testing::WithParamInterface<FaultRow>
+{
+};
+
+TEST_P(ModbusFaultTest, ReadAndWriteFailWithTheirError)
+{
+    simulator.setFault(9, QString::fromLatin1(GetParam().fault));
+    EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty());
+    EXPECT_EQ(modbus->error(), GetParam().expected);
+    EXPECT_FALSE(modbus->writeRegisters(9, 1000, {0, 0, 0}));
+    EXPECT_EQ(modbus->error(), GetParam().expected);
+    ASSERT_EQ(errors.count(), 2);
+    EXPECT_EQ(lastSignalledError(), GetParam().expected);
+    EXPECT_TRUE(modbus->isConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ModbusFaultTest,
+    testing::Values(FaultRow{"NoReply", "mute", VKModbusAbstract::TimeoutError},
+                    FaultRow{"ShortReply", "short", VKModbusAbstract::TimeoutError},
+                    FaultRow{"WrongSlaveId", "wrongid", VKModbusAbstract::TimeoutError},
+                    FaultRow{"WrongFunctionCode", "wrongfc", VKModbusAbstract::TimeoutError},
+                    FaultRow{"ExceptionReply", "exception 2", VKModbusAbstract::TimeoutError},
+                    FaultRow{"BadCrc", "badcrc", VKModbusAbstract::BadCrcError}),
+    [](const testing::TestParamInfo<FaultRow>& info) { return std::string(info.param.name); });
+
+TEST_F(ModbusTransportTest, ReplySplitAtEveryOffsetIsAssembled)
+{
+    for (int offset = 1; offset < 11; ++offset) {
+        simulator.setFault(9, QStringLiteral("split %1 30").arg(offset));
+        EXPECT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters) << "read split at " << offset;
+    }
+    for (int offset = 1; offset < 8; ++offset) {
+        simulator.setFault(9, QStringLiteral("split %1 30").arg(offset));
+        EXPECT_TRUE(modbus->writeRegisters(9, 1000, {0, 0, 0})) << "write reply split at " << offset;
+    }
+}
+
+TEST_F(ModbusTransportTest, VanishedBusClosesThePort)
+{
+    ASSERT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters);
+    simulator.vanish();
+    // The port learns of the hang-up at its next read or write at the latest.
+    for (int transaction = 0; transaction < 3 && modbus->error() != VKModbusAbstract::NotConnectedError;
+         ++transaction)
+        EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty());
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::NotConnectedError);
+    EXPECT_FALSE(modbus->isConnected());
+
+    simulator.reappear();
+    ASSERT_TRUE(modbus->connectToDevice());
+    EXPECT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters);
+}
+
+} // namespace
