@@ -37,7 +37,9 @@ void appendElement(const QXmlStreamReader& reader, QDomDocument& document, QDomN
 
 bool parseXmlRpcDocument(const QString& xml, QDomDocument& document)
 {
-    document = QDomDocument();
+    // Unlike QDomDocument(), this constructor creates the document at once, so
+    // nodes can be appended through the handle below.
+    document = QDomDocument(QString());
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(false);
     QDomNode current = document;

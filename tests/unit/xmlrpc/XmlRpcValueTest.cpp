@@ -9,6 +9,8 @@
 #include "xmlrpc/XmlRpcValueString.h"
 #include "xmlrpc/XmlRpcValueStruct.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -84,10 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "struct", "{'s': a, 'x': 1.5}"},
         TextCase{"empty struct", [] { return new XmlRpcValueStruct; }, "struct", "{}"}),
-    [](const auto& info) {
-        QString name = QString::fromLatin1(info.param.description);
-        return name.replace(QRegExp("[^A-Za-z0-9]"), "_").toStdString();
-    });
+    [](const auto& info) { return caseName(info.param.description); });
 
 TEST(XmlRpcValueTest, TypedViewsOfAnotherTypeAreTheSharedEmptyObjects)
 {
