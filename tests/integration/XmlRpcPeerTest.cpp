@@ -55,7 +55,7 @@ const QStringList pythonCallTexts = {
     "0", "1", "-1", "2147483647", "-2147483648", "1", "0", "", "plain",
     QString::fromUtf8("non-ASCII \xc3\xa9\xe2\x82\xac\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x98\x80"),
     "<tag> & \"quotes\" 'apos' ]]>", "  padded  ", "line1\nline2", "0", "-2.5", "1e-05", "1.23456e+06", "3.14159",
-    "-0.000123", "1e+100", "2025-12-14T08:05:09", "AAH/IGJpbmFyeSAK", "", QString::fromLatin1(bytesOf(3).toBase64()),
+    "-0.000123", "1e+100", "inf", "-inf", "2025-12-14T08:05:09", "AAH/IGJpbmFyeSAK", "", QString::fromLatin1(bytesOf(3).toBase64()),
     "[1, two, [3.5, [1, eA==]]]", "[]",
     QString::fromUtf8("{'': empty name, 'Z': upper, 'a': {'nested': [1, 2], 'when': 1998-07-17T14:08:55}, 'b': 1, "
                       "'\xc3\xa9': non-ASCII name}"),

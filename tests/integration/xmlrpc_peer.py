@@ -18,7 +18,7 @@ VALUES = [
     True, False,
     "", "plain", "non-ASCII \u00e9\u20ac\u65e5\u672c\U0001F600", "<tag> & \"quotes\" 'apos' ]]>",
     "  padded  ", "line1\nline2",
-    0.0, -2.5, 1e-05, 1234560.0, 3.14159, -0.000123, 1e+100,
+    0.0, -2.5, 1e-05, 1234560.0, 3.14159, -0.000123, 1e+100, float("inf"), float("-inf"),
     xc.DateTime(datetime.datetime(2025, 12, 14, 8, 5, 9)),
     xc.Binary(b"\x00\x01\xff binary \n"), xc.Binary(b""), xc.Binary(bytes(range(256)) * 3),
     [1, "two", [3.5, [True, xc.Binary(b"x")]]], [],
