@@ -83,11 +83,11 @@ QDomElement XmlRpcMessage::toXmlRpc(const XmlRpcValueStruct& structValue, QDomDo
 {
     QDomElement value = doc.createElement(valueTag);
     QDomNode members = value.appendChild(doc.createElement(structValue.typeString()));
-    for (int i = 0; i < structValue.size(); ++i) {
+    structValue.forEachMember([&](const QString& name, const XmlRpcValue& memberValue) {
         QDomNode member = members.appendChild(doc.createElement(memberTag));
-        member.appendChild(doc.createElement(nameTag)).appendChild(doc.createTextNode(structValue.name(i)));
-        member.appendChild(toXmlRpc(*structValue.value(i), doc));
-    }
+        member.appendChild(doc.createElement(nameTag)).appendChild(doc.createTextNode(name));
+        member.appendChild(toXmlRpc(memberValue, doc));
+    });
     return value;
 }
 

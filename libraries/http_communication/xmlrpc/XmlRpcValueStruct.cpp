@@ -18,8 +18,9 @@ XmlRpcValue* XmlRpcValueStruct::clone() const { return new XmlRpcValueStruct(*th
 QString XmlRpcValueStruct::valueString() const
 {
     QStringList texts;
-    for (const auto& [name, value] : members)
-        texts << QLatin1Char('\'') + name + QLatin1String("': ") + value->valueString();
+    forEachMember([&texts](const QString& name, const XmlRpcValue& value) {
+        texts << QLatin1Char('\'') + name + QLatin1String("': ") + value.valueString();
+    });
     return QLatin1Char('{') + texts.join(QLatin1String(", ")) + QLatin1Char('}');
 }
 

@@ -33,6 +33,15 @@ public:
     const XmlRpcValue* value(int i) const;
     int size() const { return static_cast<int>(members.size()); }
 
+    // Calls visit(name, value) for each member in name order; unlike name(i)
+    // and value(i), in one pass.
+    template <typename Visit>
+    void forEachMember(Visit visit) const
+    {
+        for (const auto& [name, value] : members)
+            visit(name, *value);
+    }
+
     static const QString& staticTypeString();
     static const XmlRpcValueStruct* empty();
 

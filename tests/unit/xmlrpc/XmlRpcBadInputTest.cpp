@@ -110,3 +110,11 @@ TEST(XmlRpcBadInputTest, EntityExpansionIsRefused)
     XmlRpcRequest request;
     EXPECT_FALSE(request.init(dtd + methodCall(param("<value><string>&a9;</string></value>"))));
 }
+
+TEST(XmlRpcBadInputTest, ExternalEntitiesAreNotRead)
+{
+    XmlRpcRequest request;
+    request.init("<!DOCTYPE methodCall [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>" +
+                 methodCall(param("<value><string>&secret;</string></value>")));
+    EXPECT_FALSE(request.parameterSet().at(0)->value()->valueString().contains("root"));
+}
