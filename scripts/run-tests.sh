@@ -17,4 +17,6 @@ run_sanitized() {
 ./scripts/build.sh build
 run_sanitized address asan
 run_sanitized thread tsan
+# The parsers of outside input, fuzzed for a bounded time.
+./scripts/run-fuzzers.sh 60
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300

@@ -1,0 +1,41 @@
+#include "xmlrpc/XmlRpcRequestParamValidatorInt32.h"
+
+#include "xmlrpc/XmlRpcValueInt32.h"
+
+#include <limits>
+
+namespace HttpCommunication {
+
+XmlRpcRequestParamValidatorInt32::XmlRpcRequestParamValidatorInt32(const QString& name, qint32 min, qint32 max)
+    : XmlRpcRequestParamValidator(name), min(min), max(max)
+{
+}
+
+XmlRpcRequestParamValidatorInt32::XmlRpcRequestParamValidatorInt32(qint32 min, qint32 max)
+    : XmlRpcRequestParamValidatorInt32(_unnamed, min, max)
+{
+}
+
+XmlRpcRequestParamValidator* XmlRpcRequestParamValidatorInt32::clone() const
+{
+    return new XmlRpcRequestParamValidatorInt32(*this);
+}
+
+XmlRpcRequestValidatorResult XmlRpcRequestParamValidatorInt32::validate(const XmlRpcValue* value) const
+{
+    if (!value->isInt32())
+        return result(XmlRpcRequestValidatorResult::InvalidParameterType);
+    const qint32 number = value->toInt32()->value();
+    if (number < min || number > max)
+        return result(XmlRpcRequestValidatorResult::InvalidParameterValue);
+    return result(XmlRpcRequestValidatorResult::RequestOk);
+}
+
+const XmlRpcRequestParamValidatorInt32* XmlRpcRequestParamValidatorInt32::empty()
+{
+    static const XmlRpcRequestParamValidatorInt32 instance(std::numeric_limits<qint32>::min(),
+                                                           std::numeric_limits<qint32>::max());
+    return &instance;
+}
+
+} // namespace HttpCommunication

@@ -1,0 +1,68 @@
+#include "xmlrpc/XmlRpcRequestValidatorBase.h"
+
+#include "xmlrpc/XmlRpcRequest.h"
+#include "xmlrpc/XmlRpcValue.h"
+
+#include <QDebug>
+
+namespace HttpCommunication {
+
+XmlRpcRequestValidatorResult XmlRpcRequestValidatorBase::validateRequest(const XmlRpcRequest& request) const
+{
+    const XmlRpcParameterSet& parameters = request.parameterSet();
+    const int count = parameters.size();
+    if (count > paramValidators.size()) {
+        logFailure(request, "failed validation because it has too many parameters");
+        return XmlRpcRequestValidatorResult(XmlRpcRequestValidatorResult::TooManyParameters, 0);
+    }
+    if (count < paramValidators.size() - optionalCount) {
+        logFailure(request, "failed validation because a parameter is missing");
+        return XmlRpcRequestValidatorResult(XmlRpcRequestValidatorResult::MissingParameter, 0);
+    }
+    for (int n = 0; n < count; ++n) {
+        const XmlRpcValue* value = parameters.at(n)->value();
+        const XmlRpcRequestValidatorResult result = paramValidators.at(n)->validate(value);
+        if (result.status != XmlRpcRequestValidatorResult::RequestOk) {
+            QMessageLogger().info() << "xmlrpc request" << request.methodName() << "failed validation for parameter"
+                                    << n << "with value" << value->valueString();
+            return XmlRpcRequestValidatorResult(result.status, n);
+        }
+    }
+    return XmlRpcRequestValidatorResult(XmlRpcRequestValidatorResult::RequestOk, 0);
+}
+
+void XmlRpcRequestValidatorBase::addParamValidator(XmlRpcRequestParamValidator* validator, int count)
+{
+    paramValidators.append(validator, count);
+}
+
+void XmlRpcRequestValidatorBase::addParamValidator(XmlRpcRequestParamValidator* validator, const QString& text,
+                                                   int count)
+{
+    if (validator)
+        validator->setComment(text);
+    addParamValidator(validator, count);
+}
+
+void XmlRpcRequestValidatorBase::addOptionalParamValidator(XmlRpcRequestParamValidator* validator, int count)
+{
+    for (XmlRpcRequestParamValidator* appended : paramValidators.append(validator, count)) {
+        appended->setOptional(true);
+        ++optionalCount;
+    }
+}
+
+void XmlRpcRequestValidatorBase::addOptionalParamValidator(XmlRpcRequestParamValidator* validator,
+                                                           const QString& text, int count)
+{
+    if (validator)
+        validator->setComment(text);
+    addOptionalParamValidator(validator, count);
+}
+
+void XmlRpcRequestValidatorBase::logFailure(const XmlRpcRequest& request, const char* text) const
+{
+    QMessageLogger().info() << "xmlrpc request" << request.methodName() << text;
+}
+
+} // namespace HttpCommunication
