@@ -11,7 +11,8 @@ void HttpServerFixture::SetUp()
     onRequest = [](HttpRequest* request, HttpResponse* response) { answerWhenEnded(request, response); };
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&server, &HttpServer::newRequest, [this](HttpRequest* request, HttpResponse* response) {
-        exchanges.push_back({request, response});
+        if (recordExchanges)
+            exchanges.push_back({request, response});
         ++liveResponses;
         QObject::connect(response, &QObject::destroyed, [this] { --liveResponses; });
         if (onRequest)

@@ -42,6 +42,8 @@ protected:
 
     HttpCommunication::HttpServer server;
     Handler onRequest;
+    // Every request reported, unless a test turns the record off.
+    bool recordExchanges = true;
     std::vector<Exchange> exchanges;
     int liveResponses = 0;
 };
