@@ -178,6 +178,10 @@ HttpConnection* HttpConnection::connectionOf(http_parser* parser)
 int HttpConnection::messageBegin(http_parser* parser)
 {
     HttpConnection* connection = connectionOf(parser);
+    // A response that closed the connection at once, inside an earlier
+    // callback, leaves nothing to answer the rest of the bytes on.
+    if (connection->socket->state() == QAbstractSocket::UnconnectedState)
+        return -1;
     connection->headers.clear();
     connection->targetBytes.clear();
     connection->targetBytes.reserve(targetReserve);

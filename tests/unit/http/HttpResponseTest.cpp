@@ -242,6 +242,23 @@ TEST_F(HttpResponseTest, CloseRightAfterAFlushedEndStillDeletesTheResponseWithou
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join('\n').toStdString();
 }
 
+TEST_F(HttpResponseTest, RequestPipelinedBehindAnImmediateCloseIsDropped)
+{
+    onRequest = [](HttpRequest* request, HttpResponse* response) {
+        answerWhenEnded(request, response, [](HttpRequest*, HttpResponse* answer) {
+            answer->setHeader(QStringLiteral("Connection"), QStringLiteral("close"));
+            answer->setHeader(QStringLiteral("Content-Length"), QStringLiteral("0"));
+            answer->writeHead(HttpStatus::Ok);
+            answer->flush();
+            answer->end();
+        });
+    };
+    HttpTestClient client(port());
+    client.send(http11Get + http11Get);
+    EXPECT_EQ(client.readUntilClosed().count("HTTP/1.1 200 OK"), 1);
+    EXPECT_EQ(exchanges.size(), 1u);
+}
+
 TEST_F(HttpResponseTest, AllBytesWrittenIsRelayedOnceTheAnswerIsOut)
 {
     QSignalSpy* written = nullptr;
