@@ -75,7 +75,8 @@ bool readResponse(int fd)
         if (!headEnd)
             continue;
         long length = 0;
-        for (const char* line = buffer; line && line < headEnd; line = static_cast<const char*>(memchr(line, '\n', headEnd - line))) {
+        for (const char* line = buffer; line && line < headEnd;
+             line = static_cast<const char*>(memchr(line, '\n', headEnd - line))) {
             line += (*line == '\n');
             if (strncasecmp(line, "content-length:", 15) == 0)
                 length = strtol(line + 15, nullptr, 10);

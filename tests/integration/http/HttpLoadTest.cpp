@@ -21,8 +21,9 @@ constexpr int clientCount = 64;
 constexpr auto runTime = std::chrono::seconds(10);
 constexpr int requestsPerKeptAliveConnection = 100;
 const char request[] = "POST /load HTTP/1.1\r\nContent-Length: 4\r\n\r\nload";
-// The echo handler's answer: 200 with Content-Length 4, keep-alive, a Date line and the body.
+// The echo handler's answer: 200, its head, and the body echoed.
 constexpr char answerStart[] = "HTTP/1.1 200 OK\r\n";
+constexpr char answerEnd[] = "\r\n\r\nload";
 
 long residentKiB()
 {
@@ -47,7 +48,7 @@ int connectTo(quint16 port)
     return fd;
 }
 
-// Sends one request and reads its answer up to the end of the 4-byte body.
+// Sends one request and reads its answer, which ends with the echoed body.
 bool exchange(int fd)
 {
     if (send(fd, request, sizeof request - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof request - 1))
@@ -59,9 +60,9 @@ bool exchange(int fd)
         if (count <= 0)
             return false;
         received += static_cast<size_t>(count);
-        const char* headEnd = static_cast<const char*>(memmem(buffer, received, "\r\n\r\n", 4));
-        if (headEnd && buffer + received >= headEnd + 8)
-            return memcmp(buffer, answerStart, sizeof answerStart - 1) == 0 && memcmp(headEnd + 4, "load", 4) == 0;
+        if (received >= sizeof answerEnd - 1 &&
+            memcmp(buffer + received - (sizeof answerEnd - 1), answerEnd, sizeof answerEnd - 1) == 0)
+            return memcmp(buffer, answerStart, sizeof answerStart - 1) == 0;
     }
     return false;
 }

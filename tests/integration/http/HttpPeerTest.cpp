@@ -20,8 +20,7 @@ public:
         process.start(HTTP_EXAMPLE_SERVER_PATH, QStringList());
         if (!process.waitForStarted(processTimeoutMs))
             return;
-        while (!process.canReadLine() && process.waitForReadyRead(processTimeoutMs)) {
-        }
+        while (!process.canReadLine() && process.waitForReadyRead(processTimeoutMs)) { }
         const auto match = QRegularExpression("Listening on 127.0.0.1:(\\d+)").match(process.readLine());
         port = match.hasMatch() ? match.captured(1).toUShort() : 0;
     }
@@ -92,17 +91,22 @@ TEST_P(CurlPeerTest, CurlRequestIsAnswered)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, CurlPeerTest,
-    ::testing::Values(
-        CurlCase{"Get", {}, {"/hello"}, {}, "HTTP_GET /hello\n"},
-        CurlCase{"PostWithBody", {"--data-binary", "abc"}, {"/rpc"}, {}, "HTTP_POST /rpc\nabc"},
-        CurlCase{"Http10WithBody", {"--http1.0", "--data-binary", "old"}, {"/"}, {}, "HTTP_POST /\nold"},
-        CurlCase{"Http10WithoutBody", {"--http1.0"}, {"/plain"}, {}, "HTTP_GET /plain\n"},
-        CurlCase{"ChunkedUpload", {"-H", "Transfer-Encoding: chunked", "--data-binary", "@-"}, {"/up"}, "streamed body",
-                 "HTTP_POST /up\nstreamed body"},
-        CurlCase{"ConnectionClose", {"-H", "Connection: close"}, {"/bye"}, {}, "HTTP_GET /bye\n"},
-        // num_connects is 0 for a transfer that reused the kept-alive connection.
-        CurlCase{"KeepAliveReusesTheConnection", {"--write-out", "%{num_connects}\n"}, {"/a", "/b"}, {},
-                 "HTTP_GET /a\n1\nHTTP_GET /b\n0\n"}),
+    ::testing::Values(CurlCase{"Get", {}, {"/hello"}, {}, "HTTP_GET /hello\n"},
+                      CurlCase{"PostWithBody", {"--data-binary", "abc"}, {"/rpc"}, {}, "HTTP_POST /rpc\nabc"},
+                      CurlCase{"Http10WithBody", {"--http1.0", "--data-binary", "old"}, {"/"}, {}, "HTTP_POST /\nold"},
+                      CurlCase{"Http10WithoutBody", {"--http1.0"}, {"/plain"}, {}, "HTTP_GET /plain\n"},
+                      CurlCase{"ChunkedUpload",
+                               {"-H", "Transfer-Encoding: chunked", "--data-binary", "@-"},
+                               {"/up"},
+                               "streamed body",
+                               "HTTP_POST /up\nstreamed body"},
+                      CurlCase{"ConnectionClose", {"-H", "Connection: close"}, {"/bye"}, {}, "HTTP_GET /bye\n"},
+                      // num_connects is 0 for a transfer that reused the kept-alive connection.
+                      CurlCase{"KeepAliveReusesTheConnection",
+                               {"--write-out", "%{num_connects}\n"},
+                               {"/a", "/b"},
+                               {},
+                               "HTTP_GET /a\n1\nHTTP_GET /b\n0\n"}),
     [](const ::testing::TestParamInfo<CurlCase>& info) { return std::string(info.param.name); });
 
 class PythonPeerTest : public ::testing::Test
@@ -110,7 +114,8 @@ class PythonPeerTest : public ::testing::Test
 protected:
     QJsonObject runScenario(const QString& scenario)
     {
-        const Output output = run("/usr/bin/python3", {HTTP_CLIENT_PEER_SCRIPT, QString::number(server.port), scenario});
+        const Output output =
+            run("/usr/bin/python3", {HTTP_CLIENT_PEER_SCRIPT, QString::number(server.port), scenario});
         EXPECT_EQ(output.exitCode, 0);
         return QJsonDocument::fromJson(output.standardOutput).object();
     }

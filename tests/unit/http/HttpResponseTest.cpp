@@ -53,10 +53,22 @@ TEST_F(HttpResponseTest, XmlRpcStyleAnswerHasTheSetHeadersThenDateAndClosesTheCo
     EXPECT_EQ(answer.headLines[0], "HTTP/1.1 200 OK");
     QStringList setHeaders = answer.headLines.mid(1, 3);
     setHeaders.sort();
-    EXPECT_EQ(setHeaders, QStringList({"Connection: close", "Content-Length: " + QString::number(body.size()),
-                                       "Content-Type: text/xml"}));
+    EXPECT_EQ(setHeaders,
+              QStringList(
+                  {"Connection: close", "Content-Length: " + QString::number(body.size()), "Content-Type: text/xml"}));
     EXPECT_TRUE(isDateLine(answer.headLines[4])) << answer.headLines[4].toStdString();
     EXPECT_EQ(answer.body, body);
+}
+
+// The 404 of a body that is no method call: status, Content-Length 0, the
+// automatic Connection line and the Date line.
+void expectNotFoundHead(const QByteArray& response, const QString& connectionLine)
+{
+    const ResponseParts answer = splitResponse(response);
+    ASSERT_EQ(answer.headLines.size(), 4);
+    EXPECT_EQ(answer.headLines.mid(0, 3), QStringList({"HTTP/1.1 404 Not Found", "Content-Length: 0", connectionLine}));
+    EXPECT_TRUE(isDateLine(answer.headLines[3])) << answer.headLines[3].toStdString();
+    EXPECT_TRUE(answer.body.isEmpty());
 }
 
 TEST_F(HttpResponseTest, NotFoundOnHttp11IsKeptAlive)
@@ -64,13 +76,7 @@ TEST_F(HttpResponseTest, NotFoundOnHttp11IsKeptAlive)
     onRequest = answerWith({{"Content-Length", "0"}}, HttpStatus::NotFound);
     HttpTestClient client(port());
     client.send(http11Get);
-    const ResponseParts answer = splitResponse(client.readResponse());
-    ASSERT_EQ(answer.headLines.size(), 4);
-    EXPECT_EQ(answer.headLines.mid(0, 3),
-              QStringList({"HTTP/1.1 404 Not Found", "Content-Length: 0", "Connection: keep-alive"}));
-    EXPECT_TRUE(isDateLine(answer.headLines[3]));
-    EXPECT_TRUE(answer.body.isEmpty());
-
+    expectNotFoundHead(client.readResponse(), "Connection: keep-alive");
     client.send(http11Get);
     EXPECT_FALSE(client.readResponse().isEmpty());
     EXPECT_FALSE(client.isClosed());
@@ -81,10 +87,7 @@ TEST_F(HttpResponseTest, NotFoundOnHttp10IsClosed)
     onRequest = answerWith({{"Content-Length", "0"}}, HttpStatus::NotFound);
     HttpTestClient client(port());
     client.send(http10Get);
-    const ResponseParts answer = splitResponse(client.readUntilClosed());
-    ASSERT_EQ(answer.headLines.size(), 4);
-    EXPECT_EQ(answer.headLines.mid(0, 3),
-              QStringList({"HTTP/1.1 404 Not Found", "Content-Length: 0", "Connection: close"}));
+    expectNotFoundHead(client.readUntilClosed(), "Connection: close");
     EXPECT_TRUE(client.isClosed());
 }
 
@@ -111,7 +114,8 @@ TEST_P(HttpResponseConnectionTest, HeadersAndCloseFollowTheRequestAndTheSetHeade
     const ResponseParts answer = splitResponse(client.readResponse());
     ASSERT_GE(answer.headLines.size(), 2);
     EXPECT_EQ(answer.headLines.mid(1, row.expectedLines.size()), row.expectedLines);
-    const QStringList dateLines = answer.headLines.filter(QRegularExpression("^date:", QRegularExpression::CaseInsensitiveOption));
+    const QStringList dateLines =
+        answer.headLines.filter(QRegularExpression("^date:", QRegularExpression::CaseInsensitiveOption));
     EXPECT_EQ(dateLines.size(), 1);
     if (row.closed) {
         EXPECT_TRUE(client.waitClosed());
@@ -125,12 +129,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HttpResponseConnectionTest,
     ::testing::Values(
         ConnectionCase{"NoLengthClosesHttp11", http11Get, {}, {"Connection: close"}, true},
-        ConnectionCase{"UserKeepAliveAnyCase", http11Get, {{"connection", "Keep-Alive"}, {"Content-Length", "0"}}, {}, false},
-        ConnectionCase{"UserKeepAliveOnHttp10", http10Get, {{"Connection", "keep-alive"}, {"Content-Length", "0"}}, {}, false},
-        ConnectionCase{"UserKeepAliveWithoutLengthCloses", http11Get, {{"Connection", "keep-alive"}}, {"Connection: keep-alive"}, true},
+        ConnectionCase{
+            "UserKeepAliveAnyCase", http11Get, {{"connection", "Keep-Alive"}, {"Content-Length", "0"}}, {}, false},
+        ConnectionCase{
+            "UserKeepAliveOnHttp10", http10Get, {{"Connection", "keep-alive"}, {"Content-Length", "0"}}, {}, false},
+        ConnectionCase{"UserKeepAliveWithoutLengthCloses",
+                       http11Get,
+                       {{"Connection", "keep-alive"}},
+                       {"Connection: keep-alive"},
+                       true},
         ConnectionCase{"UserCloseAnyCase", http11Get, {{"Connection", "CLOSE"}, {"Content-Length", "0"}}, {}, true},
-        ConnectionCase{"ChunkedKeepsAlive", http11Get, {{"Transfer-Encoding", "chunked"}}, {"Transfer-Encoding: chunked", "Connection: keep-alive"}, false},
-        ConnectionCase{"UserDateReplacesTheAutomaticOne", http11Get, {{"Date", "yesterday"}, {"Content-Length", "0"}}, {}, false}),
+        ConnectionCase{"ChunkedKeepsAlive",
+                       http11Get,
+                       {{"Transfer-Encoding", "chunked"}},
+                       {"Transfer-Encoding: chunked", "Connection: keep-alive"},
+                       false},
+        ConnectionCase{
+            "UserDateReplacesTheAutomaticOne", http11Get, {{"Date", "yesterday"}, {"Content-Length", "0"}}, {}, false}),
     [](const ::testing::TestParamInfo<ConnectionCase>& info) { return std::string(info.param.name); });
 
 struct StatusCase
@@ -153,13 +168,12 @@ TEST_P(HttpStatusLineTest, StatusLineCarriesTheReasonPhrase)
     EXPECT_EQ(HttpStatus::codeToString(static_cast<HttpStatus::Code>(GetParam().code)), GetParam().phrase);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, HttpStatusLineTest,
-                         ::testing::Values(StatusCase{200, "OK"}, StatusCase{299, ""},
-                                           StatusCase{408, "Request Time-out"},
-                                           StatusCase{413, "Request Entity Too Large"},
-                                           StatusCase{418, "I\"m a teapot"},
-                                           StatusCase{505, "HTTP Version not supported"}),
-                         [](const ::testing::TestParamInfo<StatusCase>& info) { return std::to_string(info.param.code); });
+INSTANTIATE_TEST_SUITE_P(
+    Codes, HttpStatusLineTest,
+    ::testing::Values(StatusCase{200, "OK"}, StatusCase{299, ""}, StatusCase{408, "Request Time-out"},
+                      StatusCase{413, "Request Entity Too Large"}, StatusCase{418, "I\"m a teapot"},
+                      StatusCase{505, "HTTP Version not supported"}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::to_string(info.param.code); });
 
 TEST_F(HttpResponseTest, CallsOutOfOrderOnlyWarn)
 {
@@ -213,7 +227,8 @@ TEST_F(HttpResponseTest, EndAfterThePeerLeftWarnsAndDeletesTheResponse)
         ASSERT_TRUE(waitForRequests(1));
     }
     HttpResponse* response = exchanges[0].response;
-    ASSERT_TRUE(waitUntil([&] { return log.contains("Warning: Socket connection was closed before response was written!"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return log.contains("Warning: Socket connection was closed before response was written!"); }));
     EXPECT_EQ(liveObjects(), 1);
     response->setHeader(QStringLiteral("Content-Length"), QStringLiteral("0"));
     response->writeHead(HttpStatus::Ok);
