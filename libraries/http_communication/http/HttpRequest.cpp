@@ -6,6 +6,14 @@
 
 namespace HttpCommunication {
 
+namespace {
+
+// The headers property is declared by this name; it reads as invalid unless
+// the name is known to the meta-type system.
+const int headerHashTypeId = qRegisterMetaType<HeaderHash>("HeaderHash");
+
+} // namespace
+
 HttpRequest::HttpRequest(HttpConnection* connection)
     : QObject(connection), connection(connection), requestUrl(QStringLiteral("http://localhost/"))
 {

@@ -56,6 +56,7 @@ TEST_F(HttpConnectionTest, RequestLineHeadersAndBodyAreParsed)
     EXPECT_TRUE(request->isComplete());
     EXPECT_EQ(request->property("path").toString(), "/a/b%20c");
     EXPECT_EQ(request->property("method").toString(), "HTTP_POST");
+    EXPECT_EQ(request->property("headers").value<HeaderHash>(), request->headers());
 }
 
 TEST_F(HttpConnectionTest, AbsoluteTargetGivesHostAndPort)
