@@ -252,13 +252,17 @@ TEST_F(HttpConnectionTest, PeerClosingInTheBodyEndsTheRequestIncomplete)
     EXPECT_TRUE(waitUntilAllDeleted());
 }
 
+class HttpMalformedRequestTest : public HttpServerFixture, public ::testing::WithParamInterface<QByteArray>
+{
+};
+
 // A malformed request gets no answer; the connection stays open and drops
 // whatever follows until the peer leaves.
-TEST_F(HttpConnectionTest, MalformedRequestIsIgnoredUntilThePeerCloses)
+TEST_P(HttpMalformedRequestTest, MalformedRequestIsIgnoredUntilThePeerCloses)
 {
     LogCapture log;
     HttpTestClient malformed(port());
-    malformed.send("GET / HTTP/1.1\r\nBad Header Name\r\n\r\n");
+    malformed.send(GetParam());
     malformed.send(http11Get);
     // A second connection answered later shows that the first one's bytes were read.
     HttpTestClient witness(port());
@@ -269,6 +273,11 @@ TEST_F(HttpConnectionTest, MalformedRequestIsIgnoredUntilThePeerCloses)
     EXPECT_FALSE(malformed.isClosed());
     EXPECT_TRUE(log.messages().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, HttpMalformedRequestTest,
+                         ::testing::Values("GET / HTTP/1.1\r\nBad Header Name\r\n\r\n", "G@T / HTTP/1.1\r\n\r\n",
+                                           "GET / HTTP/x.1\r\n\r\n", "GET /a b c\r\n\r\n",
+                                           "POST / HTTP/1.1\r\nContent-Length: nine\r\n\r\n"));
 
 TEST_F(HttpConnectionTest, ClosedListenerLeavesOpenConnectionsWorking)
 {
