@@ -1,0 +1,304 @@
+#include "HttpConnection.h"
+
+#include "HttpRequest.h"
+#include "HttpResponse.h"
+
+#include <QHostAddress>
+#include <QMetaEnum>
+#include <QTcpSocket>
+#include <http_parser.h>
+
+namespace HttpCommunication {
+
+namespace {
+
+constexpr int writeTimeoutMs = 30000;
+constexpr int targetReserve = 128;
+
+// http-parser's method numbers differ between its releases; the names do
+// not ("M-SEARCH" is HTTP_MSEARCH). A method without a name of ours gives -1.
+HttpRequest::HttpMethod requestMethodOf(const http_parser& parser)
+{
+    QByteArray name = QByteArrayLiteral("HTTP_") + http_method_str(static_cast<http_method>(parser.method));
+    name.replace('-', QByteArray());
+    bool known = false;
+    const int value = QMetaEnum::fromType<HttpRequest::HttpMethod>().keyToValue(name.constData(), &known);
+    return static_cast<HttpRequest::HttpMethod>(known ? value : -1);
+}
+
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket* socket, QObject* parent) : QObject(parent), socket(socket)
+{
+    socket->setParent(this);
+    configureParser();
+    connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::parseRequest);
+    connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::onSocketDisconnectedWithDelete);
+    connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::updateWriteCount);
+}
+
+HttpConnection::~HttpConnection() = default;
+
+void HttpConnection::write(const QByteArray& data)
+{
+    socket->write(data);
+    bytesQueued += data.size();
+}
+
+void HttpConnection::flush()
+{
+    socket->flush();
+}
+
+void HttpConnection::waitForBytesWritten()
+{
+    socket->waitForBytesWritten(writeTimeoutMs);
+}
+
+void HttpConnection::configureParser()
+{
+    parser = std::make_unique<http_parser>();
+    http_parser_init(parser.get(), HTTP_REQUEST);
+    parser->data = this;
+    parserSettings = std::make_unique<http_parser_settings>();
+    http_parser_settings_init(parserSettings.get());
+    parserSettings->on_message_begin = &HttpConnection::messageBegin;
+    parserSettings->on_url = &HttpConnection::url;
+    parserSettings->on_header_field = &HttpConnection::headerField;
+    parserSettings->on_header_value = &HttpConnection::headerValue;
+    parserSettings->on_headers_complete = &HttpConnection::headersComplete;
+    parserSettings->on_body = &HttpConnection::body;
+    parserSettings->on_message_complete = &HttpConnection::messageComplete;
+}
+
+void HttpConnection::parseRequest()
+{
+    while (socket->bytesAvailable() > 0)
+        executeParser(socket->readAll());
+}
+
+// A malformed request leaves the parser in its error state: it consumes
+// nothing more, and later bytes are dropped until the peer closes.
+void HttpConnection::executeParser(const QByteArray& data)
+{
+    http_parser_execute(parser.get(), parserSettings.get(), data.constData(), static_cast<size_t>(data.size()));
+}
+
+void HttpConnection::responseDone()
+{
+    const auto* finishedResponse = qobject_cast<HttpResponse*>(sender());
+    if (finishedResponse && finishedResponse->closeAfterEnd)
+        socket->disconnectFromHost();
+}
+
+void HttpConnection::onSocketDisconnectedWithDelete()
+{
+    onSocketDisconnected();
+    deleteLater();
+}
+
+void HttpConnection::onSocketDisconnected()
+{
+    invalidateRequest();
+    emit connectionClosed();
+}
+
+void HttpConnection::invalidateRequest()
+{
+    if (request && !request->complete)
+        emit request->end();
+    request = nullptr;
+}
+
+void HttpConnection::updateWriteCount(qint64 count)
+{
+    bytesConfirmed += count;
+    if (bytesConfirmed != bytesQueued)
+        return;
+    bytesQueued = 0;
+    bytesConfirmed = 0;
+    emit allBytesWritten();
+}
+
+// A header's name and value may each arrive in several pieces; the next
+// name after a value (even an empty one) begins a new header.
+void HttpConnection::storePendingHeader()
+{
+    if (!pendingHeaderName.isEmpty())
+        headers.insert(pendingHeaderName.toLower(), pendingHeaderValue);
+    pendingHeaderName.clear();
+    pendingHeaderValue.clear();
+    pendingHeaderHasValue = false;
+}
+
+// Each request gets its own response, which becomes the connection's parent.
+// An earlier response that has already ended has nothing more to do on a
+// kept-alive connection, so it goes now rather than when the peer leaves.
+void HttpConnection::beginResponse()
+{
+    HttpResponse* previous = response;
+    response = new HttpResponse(this);
+    if (parser->http_major == 0 || parser->http_minor == 0)
+        response->keepAlive = false;
+    connect(this, &HttpConnection::connectionClosed, response, &HttpResponse::onConnectionClosed);
+    connect(response, &HttpResponse::done, this, &HttpConnection::responseDone);
+    disconnect(socket, &QTcpSocket::disconnected, this, &HttpConnection::onSocketDisconnectedWithDelete);
+    connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::onSocketDisconnected, Qt::UniqueConnection);
+    setParent(response);
+    if (previous && previous->finished)
+        previous->deleteLater();
+}
+
+bool HttpConnection::declaresOversizedBody() const
+{
+    return (parser->flags & F_CONTENTLENGTH) && parser->content_length > __maxRequestBodySize;
+}
+
+// Answers 413 and closes, unless the user has begun its own answer; in both
+// cases nothing of the body is kept. The caller stops the parser.
+void HttpConnection::refuseOversizedBody()
+{
+    request->requestBody.clear();
+    if (response->headWritten || response->finished) {
+        socket->disconnectFromHost();
+        return;
+    }
+    response->headers.clear();
+    response->setHeader(QStringLiteral("Content-Length"), QStringLiteral("0"));
+    response->setHeader(QStringLiteral("Connection"), QStringLiteral("close"));
+    response->writeHead(HttpStatus::RequestEntityTooLarge);
+    response->end();
+}
+
+HttpConnection* HttpConnection::connectionOf(http_parser* parser)
+{
+    return static_cast<HttpConnection*>(parser->data);
+}
+
+int HttpConnection::messageBegin(http_parser* parser)
+{
+    HttpConnection* connection = connectionOf(parser);
+    // A response that closed the connection at once, inside an earlier
+    // callback, leaves nothing to answer the rest of the bytes on.
+    if (connection->socket->state() == QAbstractSocket::UnconnectedState)
+        return -1;
+    connection->headers.clear();
+    connection->targetBytes.clear();
+    connection->targetBytes.reserve(targetReserve);
+    connection->bodyBytesReceived = 0;
+    if (connection->request)
+        connection->request->deleteLater();
+    connection->request = new HttpRequest(connection);
+    return 0;
+}
+
+int HttpConnection::url(http_parser* parser, const char* at, size_t length)
+{
+    connectionOf(parser)->targetBytes.append(at, static_cast<int>(length));
+    return 0;
+}
+
+int HttpConnection::headerField(http_parser* parser, const char* at, size_t length)
+{
+    HttpConnection* connection = connectionOf(parser);
+    if (connection->pendingHeaderHasValue)
+        connection->storePendingHeader();
+    connection->pendingHeaderName.append(QString::fromUtf8(at, static_cast<int>(length)));
+    return 0;
+}
+
+int HttpConnection::headerValue(http_parser* parser, const char* at, size_t length)
+{
+    HttpConnection* connection = connectionOf(parser);
+    connection->pendingHeaderValue.append(QString::fromUtf8(at, static_cast<int>(length)));
+    connection->pendingHeaderHasValue = true;
+    return 0;
+}
+
+// A non-zero return stops the parser for good: it then drops every later
+// byte of the connection, as for a malformed request.
+int HttpConnection::headersComplete(http_parser* parser)
+{
+    HttpConnection* connection = connectionOf(parser);
+    HttpRequest* request = connection->request;
+    if (!request)
+        return -1;
+    request->requestMethod = requestMethodOf(*parser);
+    request->requestHttpVersion = QStringLiteral("%1.%2").arg(parser->http_major).arg(parser->http_minor);
+    http_parser_url parts;
+    http_parser_url_init(&parts);
+    const QByteArray& target = connection->targetBytes;
+    if (http_parser_parse_url(target.constData(), static_cast<size_t>(target.size()), parser->method == HTTP_CONNECT,
+                              &parts) == 0)
+        request->requestUrl = createUrl(target, parts);
+    connection->storePendingHeader();
+    request->requestHeaders = connection->headers;
+    request->requestRemoteAddress = connection->socket->peerAddress().toString();
+    connection->beginResponse();
+    if (connection->declaresOversizedBody()) {
+        connection->refuseOversizedBody();
+        return -1;
+    }
+    emit connection->newRequest(request, connection->response);
+    return 0;
+}
+
+int HttpConnection::body(http_parser* parser, const char* at, size_t length)
+{
+    HttpConnection* connection = connectionOf(parser);
+    if (!connection->request)
+        return -1;
+    connection->bodyBytesReceived += static_cast<qint64>(length);
+    if (connection->bodyBytesReceived > __maxRequestBodySize) {
+        connection->refuseOversizedBody();
+        return -1;
+    }
+    emit connection->request->data(QByteArray(at, static_cast<int>(length)));
+    return 0;
+}
+
+int HttpConnection::messageComplete(http_parser* parser)
+{
+    HttpConnection* connection = connectionOf(parser);
+    if (!connection->request)
+        return -1;
+    connection->request->complete = true;
+    emit connection->request->end();
+    return 0;
+}
+
+bool HttpConnection::hasUrlField(const http_parser_url& parts, int field)
+{
+    return (parts.field_set & (1 << field)) != 0;
+}
+
+QString HttpConnection::getField(const QByteArray& target, const http_parser_url& parts, int field)
+{
+    return QString::fromUtf8(target.constData() + parts.field_data[field].off, parts.field_data[field].len);
+}
+
+QString HttpConnection::checkAndGetField(const QByteArray& target, const http_parser_url& parts, int field)
+{
+    return hasUrlField(parts, field) ? getField(target, parts, field) : QString();
+}
+
+QUrl HttpConnection::createUrl(const QByteArray& target, const http_parser_url& parts)
+{
+    QUrl result;
+    result.setScheme(checkAndGetField(target, parts, UF_SCHEMA));
+    result.setHost(checkAndGetField(target, parts, UF_HOST), QUrl::DecodedMode);
+    if (hasUrlField(parts, UF_PORT))
+        result.setPort(parts.port);
+    result.setPath(checkAndGetField(target, parts, UF_PATH), QUrl::DecodedMode);
+    setUrlQuery(result, checkAndGetField(target, parts, UF_QUERY));
+    result.setFragment(checkAndGetField(target, parts, UF_FRAGMENT), QUrl::TolerantMode);
+    result.setUserInfo(checkAndGetField(target, parts, UF_USERINFO), QUrl::TolerantMode);
+    return result;
+}
+
+void HttpConnection::setUrlQuery(QUrl& url, const QString& query)
+{
+    url.setQuery(query, QUrl::TolerantMode);
+}
+
+} // namespace HttpCommunication

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTcpSocket>
+
+// A raw TCP client on the test's own thread: what it sends and receives are
+// exact bytes, and every wait keeps the thread's events (and so the server
+// under test) running.
+class HttpTestClient
+{
+public:
+    explicit HttpTestClient(quint16 port);
+
+    bool waitConnected();
+    // Writes the bytes at once, so that they reach the server as one piece.
+    void send(const QByteArray& bytes);
+    // Waits for one whole response (head, and a body of its Content-Length)
+    // and takes it out of what was received; empty on time-out.
+    QByteArray readResponse();
+    // Waits until the server has closed the connection; returns what was
+    // received and not yet taken.
+    QByteArray readUntilClosed();
+    bool waitClosed();
+    bool isClosed() const;
+    void close();
+
+private:
+    int completeResponseLength() const;
+
+    QTcpSocket socket;
+    QByteArray received;
+};
+
+// A response split at its empty line: the head's lines and the body.
+struct ResponseParts
+{
+    QStringList headLines;
+    QByteArray body;
+};
+ResponseParts splitResponse(const QByteArray& response);
+
+// True for a line such as "Date: Sun, 14 Dec 2025 08:05:09 GMT".
+bool isDateLine(const QString& line);
