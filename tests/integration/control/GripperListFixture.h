@@ -2,40 +2,12 @@
 
 #include "Eventually.h"
 #include "GripperSimulator.h"
+#include "ListedSerialPorts.h"
 #include "LogCapture.h"
-#include "discovery/GripperScanner.h"
 #include "list/GripperList.h"
 
 #include <gtest/gtest.h>
 #include <memory>
-
-// A port provider that offers given ports, as the system would list USB
-// ports, and the tool ports among them only when asked to.
-class ListedSerialPorts : public Gripper::SerialPortProvider
-{
-public:
-    explicit ListedSerialPorts(QStringList ports, QStringList toolPorts = {})
-        : ports(std::move(ports)), toolPorts(std::move(toolPorts))
-    {
-    }
-
-    QStringList getAvailableSerialPorts(bool considerToolPort) const override
-    {
-        return considerToolPort ? toolPorts + ports : ports;
-    }
-
-private:
-    QStringList ports;
-    QStringList toolPorts;
-};
-
-inline std::shared_ptr<Gripper::GripperScanner> scannerOver(
-    const std::shared_ptr<const Gripper::SerialPortProvider>& ports)
-{
-    return std::make_shared<Gripper::GripperScanner>(std::make_shared<Gripper::ModbusConstraintsFactory>(),
-                                                     std::make_shared<Gripper::GripperScanResultsFactory>(),
-                                                     std::make_shared<Gripper::VK2FingerGripperFinder>(), ports);
-}
 
 // Slave ids of the input reads (three registers at 2000) among request frames.
 inline QList<int> inputReads(const QStringList& frames)
