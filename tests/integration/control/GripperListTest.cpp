@@ -160,6 +160,19 @@ TEST_F(OneGripper, DisconnectionClosesTheBusAndForgetsTheGrippers)
     EXPECT_FALSE(list->isModbusConnected());
 }
 
+TEST_F(OneGripper, DisconnectionOfAPausedListTimesOutAfterFiveSeconds)
+{
+    startAndFindAll();
+    list->setPauseAllInteractions(true);
+    QElapsedTimer clock;
+    clock.start();
+    list->disconnectFromDevice();
+    EXPECT_GE(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 6500);
+    EXPECT_TRUE(logged(QStringLiteral("Warning: Timeout while waiting for modbus device to be disconnected")));
+    EXPECT_TRUE(list->isModbusConnected()) << "no step runs while paused";
+}
+
 TEST_F(OneGripper, ScanRequestRescansTheOpenPort)
 {
     startAndFindAll();
