@@ -24,10 +24,12 @@ protected:
         list = std::make_unique<GripperList>(scannerOver(std::make_shared<SerialPortProvider>()), true);
     }
 
+    // The virtual tool port, or, when a tool port exists already, a link of
+    // the test's own so that the test leaves it alone before it skips.
     static QString preparedToolPort()
     {
         toolPortTaken = anyToolPortExists();
-        return QStringLiteral("/dev/ttyVirtualTool");
+        return toolPortTaken ? QString() : QStringLiteral("/dev/ttyVirtualTool");
     }
 
     void SetUp() override
