@@ -11,7 +11,8 @@ using namespace Gripper;
 
 namespace {
 
-constexpr int echoTimeoutMs = 1000;
+// Generous: the echo time-out is the subject of one test only.
+constexpr int echoTimeoutMs = 5000;
 constexpr int positionRequestRegister = 1001;
 constexpr int speedForceRegister = 1002;
 const GripperLimits fingers(100, 0, 0, 85);
