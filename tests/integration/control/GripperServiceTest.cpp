@@ -220,6 +220,22 @@ TEST_F(GripperServiceTest, ARequestArrivingDuringASlaveIdChangeIsServed)
     EXPECT_THROW(service->updateGripperSlaveId(2, 4), GripperNotFoundException);
 }
 
+TEST_F(GripperServiceTest, AReconnectionThatMissesAGripperGivesUpAfterItsTimeOut)
+{
+    service->disconnectAndPause();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(service->reconnectAndResume({9, 5}));
+    EXPECT_GE(elapsed.elapsed(), 15000);
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: An operation during reconnection did not complete in the allowed "
+                                            "timeout:  Timeout while waiting for grippers to reconnect")))
+        << logText().toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: Cancelling force reconnection")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: Reconnecting completed!")));
+    EXPECT_FALSE(service->isGripperDisconnectedAndPaused());
+    EXPECT_TRUE(service->requestBlockingScan()) << "the list runs again";
+}
+
 TEST_F(GripperServiceTest, AJumpOfAGripperNotInServiceReconnectsTheOthers)
 {
     EXPECT_FALSE(service->jumpToBootloader(5));
