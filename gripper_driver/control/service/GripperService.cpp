@@ -26,7 +26,6 @@ constexpr unsigned long echoPollMs = 10;
 constexpr int openCloseTimeoutMs = 1000;
 constexpr quint8 openPosition = 0;
 constexpr quint8 closedPosition = 255;
-constexpr quint8 activatedEcho = 1;
 constexpr quint16 milliamperesPerStep = 10;
 constexpr quint16 peakCurrentOfOneGripper = 600;
 constexpr quint16 peakCurrentOfSeveralGrippers = 450;
