@@ -152,6 +152,8 @@ bool GripperService::reconnectAndResume(const std::vector<quint8>& slaveIds)
         result = performReconnection(slaveIds);
     } catch (const std::exception& e) {
         qWarning() << "Error while reconnecting grippers: " << e.what();
+        // The list was resumed: the service must not go on claiming it paused.
+        reconnectionInfo.reset();
         result = false;
     }
     qInfo() << "Reconnecting completed!";
