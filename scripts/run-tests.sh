@@ -10,7 +10,7 @@ jobs=$(nproc)
 run_sanitized() {
     local sanitizer=$1 label=$2
     ctest --test-dir build -N -L "$label" | grep -q 'Total Tests: [1-9]' || return 0
-    ./scripts/build.sh "build-$label" -DSANITIZER="$sanitizer"
+    BUILD_TARGET=test_executables ./scripts/build.sh "build-$label" -DSANITIZER="$sanitizer"
     ctest --test-dir "build-$label" -L "$label" -j "$jobs" --output-on-failure --timeout 300
 }
 
