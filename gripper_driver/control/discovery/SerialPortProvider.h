@@ -12,7 +12,7 @@ class SerialPortProvider
 public:
     virtual ~SerialPortProvider() = default;
 
-    QStringList getAvailableSerialPorts(bool considerToolPort) const;
+    virtual QStringList getAvailableSerialPorts(bool considerToolPort) const;
 
     // Exit code of "./fuser /dev/NAME": 0 means another process holds the port;
     // any other code, a negative one included (not started), means it is free.

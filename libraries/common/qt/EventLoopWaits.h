@@ -12,11 +12,15 @@ void qSleepWhileProcessingEvents(std::chrono::milliseconds duration);
 // Waits for a signal without arguments of sender while the calling thread's
 // events keep being processed. Returns true when the time-out expired first;
 // a time-out of zero or below waits for the signal without a limit.
-template <typename T, typename Signal>
-bool qWaitForSignalWhileProcessingEvents(const T* sender, Signal signal, std::chrono::milliseconds timeout)
+// trigger runs once the wait listens for the signal, so that a signal that
+// another thread emits in reply to it is never missed.
+template <typename T, typename Signal, typename Trigger>
+bool qWaitForSignalWhileProcessingEvents(const T* sender, Signal signal, std::chrono::milliseconds timeout,
+                                         Trigger trigger)
 {
     QEventLoop loop;
     QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    trigger();
     if (timeout.count() <= 0) {
         loop.exec();
         return false;
@@ -28,4 +32,10 @@ bool qWaitForSignalWhileProcessingEvents(const T* sender, Signal signal, std::ch
     timer.start(timeout);
     loop.exec();
     return !timer.isActive();
+}
+
+template <typename T, typename Signal>
+bool qWaitForSignalWhileProcessingEvents(const T* sender, Signal signal, std::chrono::milliseconds timeout)
+{
+    return qWaitForSignalWhileProcessingEvents(sender, signal, timeout, [] {});
 }

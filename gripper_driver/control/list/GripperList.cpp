@@ -1,0 +1,582 @@
+#include "GripperList.h"
+
+#include "GripperNotFoundException.h"
+#include "TimeoutException.h"
+#include "qt/EventLoopWaits.h"
+
+#include <QDebug>
+#include <QList>
+#include <algorithm>
+
+namespace Gripper {
+
+const int GripperList::__maxGripperCommunicationRetries = 5;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The state shown to clients, by value of printableState.
+enum PrintableState
+{
+    Scanning = 0,
+    Running = 1,
+    ErrorScanning = 2,
+    ErrorTimeout = 3,
+};
+const char* const printableStateTexts[] = {"SCANNING", "RUNNING", "ERR_SCANNING (EIO)", "ERR_TIMEOUT"};
+
+const QStringList toolPortNames = {QStringLiteral("ttyTool"), QStringLiteral("ttyVirtualTool")};
+
+constexpr auto discoveryInterval = 1s;
+constexpr auto blockingScanTimeout = 15000ms;
+constexpr auto disconnectionTimeout = 5000ms;
+constexpr auto reconnectionTimeout = 15000ms;
+constexpr auto slaveIdChangeTimeout = 10000ms;
+constexpr quint16 throttledSleepMs = 50;
+constexpr quint16 unthrottledSleepMs = 5;
+
+QList<quint8> idList(const std::vector<quint8>& ids)
+{
+    return QList<quint8>(ids.cbegin(), ids.cend());
+}
+
+} // namespace
+
+bool isToolPort(const QString& portName)
+{
+    return toolPortNames.contains(portName);
+}
+
+GripperList::GripperList(const std::shared_ptr<GripperScanner>& scanner, bool considerToolPort, QObject* parent)
+    : QThread(parent), currentGripper(grippers.begin()), scanner(scanner), considerToolPort(considerToolPort)
+{
+}
+
+GripperList::~GripperList()
+{
+    requestInterruption();
+    wait();
+}
+
+// --- the loop ------------------------------------------------------------------
+
+void GripperList::run()
+{
+    auto transport = std::make_shared<VKModbusCustom>();
+    {
+        std::lock_guard<std::mutex> lock(stepMutex);
+        modbus = transport;
+    }
+    lastDiscoveryEnd = std::chrono::steady_clock::now() - 10s;
+    while (!isInterruptionRequested()) {
+        try {
+            runStep();
+        } catch (const std::exception& error) {
+            signalsDue.clear();
+            qCritical() << error.what();
+            continue;
+        }
+        emitSignalsDue();
+        QThread::msleep(throttleMs);
+    }
+    {
+        // The port belongs to this thread: close it here, not where the list is destroyed.
+        std::lock_guard<std::mutex> lock(stepMutex);
+        modbus->disconnectFromDevice();
+    }
+    qInfo() << "Exiting GripperList main thread loop";
+}
+
+void GripperList::runStep()
+{
+    // The tool-port close is done under the step lock too, so that other
+    // threads never read the transport while it changes.
+    std::lock_guard<std::mutex> lock(stepMutex);
+    closeToolPortIfRequested();
+    if (blockingScanRequested)
+        setState(GripperListState::Discover, Scanning);
+    if (paused)
+        return;
+    switch (state) {
+    case GripperListState::Discover:
+        discoverIfDue();
+        break;
+    case GripperListState::SelectNextSlave:
+        selectNextSlaveState();
+        break;
+    case GripperListState::UpdateOutput:
+        applyPendingSlaveIdUpdates();
+        updateOutputState();
+        break;
+    case GripperListState::ModbusDisconnect:
+        handleModbusDisconnectState();
+        break;
+    }
+}
+
+void GripperList::closeToolPortIfRequested()
+{
+    if (!toolPortCloseRequested.exchange(false))
+        return;
+    if (modbus->isConnected() && isToolPort(modbus->getPortName())) {
+        qInfo() << "Tool port was already in use for gripper. Disconnecting from tool port: " << modbus->getPortName();
+        modbus->disconnectFromDevice();
+    }
+}
+
+void GripperList::setState(GripperListState newState, int newPrintableState)
+{
+    state = newState;
+    printableState = newPrintableState;
+}
+
+void GripperList::emitAfterStep(Signal signal)
+{
+    signalsDue.push_back(signal);
+}
+
+void GripperList::emitSignalsDue()
+{
+    std::vector<Signal> due;
+    due.swap(signalsDue);
+    for (Signal signal : due)
+        emit(this->*signal)();
+}
+
+// --- discovery -------------------------------------------------------------------
+
+void GripperList::discoverIfDue()
+{
+    const bool blocking = blockingScanRequested;
+    if (!blocking && std::chrono::steady_clock::now() - lastDiscoveryEnd <= discoveryInterval)
+        return;
+    discoverState();
+    lastDiscoveryEnd = std::chrono::steady_clock::now();
+    if (blocking) {
+        blockingScanRequested.exchange(false);
+        emitAfterStep(&GripperList::blockingScanCompleted);
+    }
+}
+
+void GripperList::discoverState()
+{
+    if (!reconnectionInfo) {
+        const auto results = scanWithoutReconnection();
+        scanRequested = false;
+        applyScanResults(results);
+        return;
+    }
+    const GripperReconnectionInfo info = *reconnectionInfo;
+    const auto results = scanForReconnection(info);
+    if (!areAllSlaveIdsInMap(results->grippers, info.expectedSlaveIds)) {
+        qInfo() << "Grippers detected (" << results->grippers.keys()
+                << ") are not all the grippers expected for reconnection (" << idList(info.expectedSlaveIds) << ")";
+        return;
+    }
+    qInfo() << "All grippers expected (" << idList(info.expectedSlaveIds) << ") have been detected!";
+    scanRequested = false;
+    applyScanResults(results);
+}
+
+std::unique_ptr<GripperScanResults> GripperList::scanForReconnection(const GripperReconnectionInfo& info)
+{
+    const QString& port = info.portName;
+    std::unique_ptr<GripperScanResults> results;
+    if (isForceReconnectionToSpecificPort(port) && isAlreadyConnectedToReconnectionPort(port)) {
+        qInfo() << "The specific port (" << port
+                << ") for the reconnection is already opened. Scanning existing port for gripper presence";
+        results = scanner->scanOpenedPort(modbus);
+    } else if (isForceReconnectionToSpecificPort(port)) {
+        qInfo() << "Scanning specific port (" << port << ") to detect Gripper presence...";
+        results = scanner->scanPort(port);
+    } else {
+        qInfo() << "Scanning all available ports to detect Gripper presence...";
+        results = scanner->scan(considerToolPort);
+    }
+    qInfo() << "Gripper presence scan completed!";
+    return results;
+}
+
+std::unique_ptr<GripperScanResults> GripperList::scanWithoutReconnection()
+{
+    if (modbus->isConnected())
+        return scanner->scanOpenedPort(modbus);
+    if (autoScanEnabled || blockingScanRequested || scanRequested) {
+        qInfo() << "Scanning all available ports to detect Gripper presence...";
+        auto results = scanner->scan(considerToolPort);
+        qInfo() << "Gripper presence scan completed!";
+        return results;
+    }
+    qInfo() << "Skipping gripper scan as is was explicitely disabled";
+    return GripperScanner::emptyScanResults();
+}
+
+void GripperList::applyScanResults(const std::unique_ptr<GripperScanResults>& results)
+{
+    // A transport that is replaced would otherwise keep its port open, held by
+    // nobody but the gripper objects still bound to it.
+    if (results->modbus != modbus && modbus->isConnected())
+        modbus->disconnectFromDevice();
+    modbus = results->modbus;
+    syncSlaveIdToScanResults(results);
+    bool empty = false;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        currentGripper = grippers.begin();
+        empty = grippers.isEmpty();
+    }
+    if (empty) {
+        modbus->disconnectFromDevice();
+        return;
+    }
+    setState(GripperListState::SelectNextSlave, Running);
+    if (reconnectionInfo) {
+        reconnectionInfo.reset();
+        emitAfterStep(&GripperList::grippersReconnected);
+    }
+}
+
+void GripperList::syncSlaveIdToScanResults(const std::unique_ptr<GripperScanResults>& results)
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    for (auto found = results->grippers.cbegin(); found != results->grippers.cend(); ++found) {
+        if (grippers.contains(found.key()))
+            continue;
+        qInfo() << "New gripper with slave ID " << found.key() << " added to GripperList!";
+        grippers.insert(found.key(), found.value());
+    }
+    for (quint8 slaveId : grippers.keys()) {
+        if (results->grippers.contains(slaveId))
+            continue;
+        qInfo() << "Gripper with slave ID " << slaveId << " is no longer available. Removing it from GripperList.";
+        grippers.remove(slaveId);
+    }
+}
+
+bool GripperList::isAlreadyConnectedToReconnectionPort(const QString& portName) const
+{
+    return modbus->getPortName() == portName && modbus->isConnected();
+}
+
+bool GripperList::isForceReconnectionToSpecificPort(const QString& portName) const
+{
+    return !portName.isEmpty();
+}
+
+bool GripperList::areAllSlaveIdsInMap(const GripperMap& map, const std::vector<quint8>& slaveIds) const
+{
+    return std::all_of(slaveIds.cbegin(), slaveIds.cend(), [&map](quint8 id) { return map.contains(id); });
+}
+
+// --- exchanges -------------------------------------------------------------------
+
+std::shared_ptr<VK2FingerGripper> GripperList::currentGripperObject() const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    return currentGripper == grippers.end() ? nullptr : currentGripper.value();
+}
+
+void GripperList::selectNextSlaveState()
+{
+    bool advanced = false;
+    if (!scanRequested) {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        if (!grippers.isEmpty()) {
+            if (currentGripper != grippers.end())
+                ++currentGripper;
+            if (currentGripper == grippers.end())
+                currentGripper = grippers.begin();
+            advanced = true;
+        }
+    }
+    if (!advanced) {
+        setState(GripperListState::Discover, Scanning);
+        return;
+    }
+    updateInputState();
+}
+
+void GripperList::updateInputState()
+{
+    const auto gripper = currentGripperObject();
+    if (!gripper) {
+        setState(GripperListState::Discover, ErrorScanning);
+        return;
+    }
+    bool updated = gripper->updateInput();
+    for (int retry = 0; !updated && retry < __maxGripperCommunicationRetries; ++retry)
+        updated = gripper->updateInput();
+    if (updated) {
+        setState(GripperListState::UpdateOutput, Running);
+        return;
+    }
+    qCritical() << "gripper->updateInput() fail counter exceeded maximum: " << __maxGripperCommunicationRetries;
+    if (!modbus->isConnected())
+        setState(GripperListState::Discover, ErrorScanning);
+    else
+        removeInvalidGripperAndScheduleScan(static_cast<quint8>(gripper->getSlaveId()));
+}
+
+void GripperList::updateOutputState()
+{
+    const auto gripper = currentGripperObject();
+    if (!gripper) {
+        setState(GripperListState::Discover, ErrorScanning);
+        return;
+    }
+    if (!gripper->isNewOutput()) {
+        selectNextSlaveState();
+        return;
+    }
+    bool written = gripper->updateOutput();
+    for (int counter = 1; !written && counter <= __maxGripperCommunicationRetries; ++counter) {
+        qInfo() << "gripper->updateOutput() fail counter: " << counter;
+        written = gripper->updateOutput();
+    }
+    if (written)
+        setState(GripperListState::SelectNextSlave, Running);
+    else if (modbus->isConnected())
+        removeInvalidGripperAndScheduleScan(static_cast<quint8>(gripper->getSlaveId()));
+    else
+        setState(GripperListState::Discover, ErrorScanning);
+}
+
+void GripperList::applyPendingSlaveIdUpdates()
+{
+    for (;;) {
+        quint8 oldId = 0;
+        quint8 newId = 0;
+        std::shared_ptr<VK2FingerGripper> gripper;
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            if (pendingSlaveIdUpdates.isEmpty())
+                return;
+            oldId = pendingSlaveIdUpdates.firstKey();
+            newId = pendingSlaveIdUpdates.first();
+            gripper = grippers.value(oldId);
+        }
+        // The change takes seconds: it runs without the map lock.
+        const bool changed = gripper && gripper->updateSlaveId(newId);
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            if (changed) {
+                grippers.remove(oldId);
+                grippers.insert(newId, gripper);
+            }
+            pendingSlaveIdUpdates.remove(oldId);
+            currentGripper = grippers.begin();
+        }
+        if (changed)
+            qInfo() << "gripper slave ID changed from " << oldId << " to " << newId;
+        else
+            qCritical() << "Failed  to change gripper slave ID from " << oldId << " to " << newId;
+    }
+}
+
+void GripperList::removeInvalidGripperAndScheduleScan(quint8 slaveId)
+{
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        grippers.remove(slaveId);
+        currentGripper = grippers.begin();
+    }
+    setState(GripperListState::Discover, ErrorTimeout);
+}
+
+void GripperList::handleModbusDisconnectState()
+{
+    if (modbus->isConnected()) {
+        modbus->disconnectFromDevice();
+        GripperMap released;
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            released.swap(grippers);
+            currentGripper = grippers.begin();
+        }
+        qInfo() << "Disconnected modbus device";
+    } else {
+        qInfo() << "Cannot disconnect modbus device as it was already disconnected";
+    }
+    setState(GripperListState::Discover, Scanning);
+    emitAfterStep(&GripperList::modbusDisconnected);
+}
+
+// --- entry points ------------------------------------------------------------------
+
+bool GripperList::requestBlockingScan()
+{
+    qInfo() << "Blocking scan requested...";
+    if (paused) {
+        qInfo() << "Blocking scan refused as scanning the gripper is currently disabled";
+        return false;
+    }
+    const bool timedOut = qWaitForSignalWhileProcessingEvents(this, &GripperList::blockingScanCompleted,
+                                                              blockingScanTimeout, [this] {
+                                                                  std::lock_guard<std::mutex> lock(stepMutex);
+                                                                  setState(GripperListState::Discover, Scanning);
+                                                                  blockingScanRequested.exchange(true);
+                                                              });
+    if (timedOut) {
+        qWarning() << "Timeout occured while waiting for blocking scan to complete.";
+        return false;
+    }
+    qInfo() << "Blocking scan completed!";
+    return true;
+}
+
+void GripperList::disconnectFromDevice()
+{
+    if (!isModbusConnected())
+        return;
+    const bool timedOut = qWaitForSignalWhileProcessingEvents(this, &GripperList::modbusDisconnected,
+                                                              disconnectionTimeout, [this] {
+                                                                  {
+                                                                      std::lock_guard<std::mutex> lock(stepMutex);
+                                                                      setState(GripperListState::ModbusDisconnect,
+                                                                               Running);
+                                                                  }
+                                                                  qInfo() << "Waiting for modbus device disconnection...";
+                                                              });
+    if (timedOut)
+        qWarning() << "Timeout while waiting for modbus device to be disconnected";
+    else
+        qInfo() << "Wait complete for modbus device disconnection!";
+}
+
+void GripperList::unpauseAndForceReconnection(const GripperReconnectionInfo& info)
+{
+    const bool timedOut = qWaitForSignalWhileProcessingEvents(this, &GripperList::grippersReconnected,
+                                                              reconnectionTimeout, [this, &info] {
+                                                                  {
+                                                                      std::lock_guard<std::mutex> lock(stepMutex);
+                                                                      reconnectionInfo =
+                                                                          std::make_unique<GripperReconnectionInfo>(info);
+                                                                      blockingScanRequested.exchange(true);
+                                                                  }
+                                                                  setPauseAllInteractions(false);
+                                                              });
+    if (timedOut)
+        throw TimeoutException("Timeout while waiting for grippers to reconnect");
+    qInfo() << "Grippers reconnection completed!";
+}
+
+void GripperList::cancelForceReconnection()
+{
+    qInfo() << "Cancelling force reconnection";
+    std::lock_guard<std::mutex> lock(stepMutex);
+    reconnectionInfo.reset();
+}
+
+bool GripperList::updateGripperSlaveId(quint8 oldId, quint8 newId)
+{
+    const auto gripper = getGripperFromSlaveId(oldId);
+    bool changed = oldId == newId;
+    if (!changed) {
+        changed = !qWaitForSignalWhileProcessingEvents(gripper.get(), &VK2FingerGripper::gripperSlaveIdChanged,
+                                                       slaveIdChangeTimeout, [this, oldId, newId] {
+                                                           std::lock_guard<std::mutex> lock(mapMutex);
+                                                           pendingSlaveIdUpdates.insert(oldId, newId);
+                                                       });
+    }
+    if (changed) {
+        // The gripper reports its new id before the list re-keys it; the end of
+        // that step makes the map show the new id before this call returns.
+        std::lock_guard<std::mutex> settle(stepMutex);
+        qInfo() << "updateGripperSlaveId: update slave id from " << oldId << " to " << newId;
+    } else {
+        qInfo() << "updateGripperSlaveId: Failed to update slave id from " << oldId << " to " << newId;
+    }
+    return changed;
+}
+
+void GripperList::setPauseAllInteractions(bool pause)
+{
+    if (pause)
+        qInfo() << "All interactions from the Gripper List main thread will be paused";
+    else
+        qInfo() << "All interactions from the Gripper List main thread will be resumed";
+    std::lock_guard<std::mutex> lock(stepMutex);
+    setState(GripperListState::Discover, Scanning);
+    paused = pause;
+}
+
+void GripperList::setConsiderToolPort(bool consider)
+{
+    if (considerToolPort == consider)
+        return;
+    qInfo() << "Setting scanning for Gripper presence to consider tool to: " << consider;
+    considerToolPort = consider;
+    if (!consider)
+        toolPortCloseRequested = true;
+}
+
+void GripperList::setAutoScanEnabled(bool enabled)
+{
+    autoScanEnabled = enabled;
+}
+
+void GripperList::setThrottled(bool throttled)
+{
+    throttleMs = throttled ? throttledSleepMs : unthrottledSleepMs;
+}
+
+void GripperList::requestScan()
+{
+    scanRequested = true;
+}
+
+bool GripperList::requestScanPort(QString portName)
+{
+    if (getModbusName() == portName && !getDiscoveredSlaveIds().isEmpty())
+        return true;
+    const auto results = scanner->scanPort(portName);
+    const bool found = !results->grippers.isEmpty();
+    results->modbus->disconnectFromDevice();
+    return found;
+}
+
+// --- queries -------------------------------------------------------------------------
+
+std::shared_ptr<VK2FingerGripper> GripperList::getGripperFromSlaveId(quint8 slaveId) const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    const auto found = grippers.constFind(slaveId);
+    if (found == grippers.cend())
+        throw GripperNotFoundException(slaveId);
+    return found.value();
+}
+
+bool GripperList::isGripperConnected(quint8 slaveId) const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    return grippers.contains(slaveId);
+}
+
+QVector<quint8> GripperList::getDiscoveredSlaveIds() const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    return grippers.keys().toVector();
+}
+
+QByteArray GripperList::getPrintableState() const
+{
+    const int value = printableState;
+    if (value < Scanning || value > ErrorTimeout)
+        return QByteArrayLiteral("UNKNOWN_STATE");
+    return QByteArray(printableStateTexts[value]);
+}
+
+QString GripperList::getModbusName() const
+{
+    std::lock_guard<std::mutex> lock(stepMutex);
+    return modbus ? modbus->getPortName() : QString();
+}
+
+bool GripperList::isModbusConnected() const
+{
+    std::lock_guard<std::mutex> lock(stepMutex);
+    return modbus && modbus->isConnected();
+}
+
+} // namespace Gripper

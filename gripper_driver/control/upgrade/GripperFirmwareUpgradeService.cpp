@@ -1,0 +1,150 @@
+#include "GripperFirmwareUpgradeService.h"
+
+#include "GripperInBootloaderNotFoundException.h"
+#include "qt/QDataConversionUtil.h"
+
+#include <QDebug>
+
+namespace Gripper {
+
+namespace {
+
+constexpr unsigned int bootloaderDetectionTries = 50;
+constexpr unsigned int jumpWindowMs = 2000;
+
+} // namespace
+
+const std::vector<GripperFirmwareUpgradeService::Model> GripperFirmwareUpgradeService::__models = {
+    {"Palmek", 'B', "firmware/KB4-1.4.6.bin", QSerialPort::Baud115200, false},
+    {"Bifor", 'A', "firmware/KA7-1.6.15.bin", QSerialPort::Baud19200, true},
+    {"Sukro", 'R', "firmware/KR6-2.0.2.bin", QSerialPort::Baud115200, false},
+    {"Ventor", 'F', "firmware/KF4-2.0.2.bin", QSerialPort::Baud115200, false},
+};
+const std::string GripperFirmwareUpgradeService::__upgradeToolName = "bootflux";
+const std::chrono::milliseconds GripperFirmwareUpgradeService::__delayUntilUpgradeFailure{1000};
+
+GripperFirmwareUpgradeService::GripperFirmwareUpgradeService(
+    QProcessWrapper* process, const std::shared_ptr<VKModbusCustomFactory>& modbusFactory,
+    const std::shared_ptr<VK2FingerGripperFactory>& gripperFactory)
+    : process(process), modbusFactory(modbusFactory), gripperFactory(gripperFactory)
+{
+    connect(process, &QProcessWrapper::readyReadStandardOutput, this,
+            &GripperFirmwareUpgradeService::onReadyReadStandardOutput);
+    connect(process, &QProcessWrapper::readyReadStandardError, this,
+            &GripperFirmwareUpgradeService::onReadyReadStandardError);
+}
+
+// The gripper of the last jump goes before the transport it uses.
+GripperFirmwareUpgradeService::~GripperFirmwareUpgradeService()
+{
+    jumpGripper.reset();
+}
+
+bool GripperFirmwareUpgradeService::jumpGripperToBootloader(unsigned char slaveId, const QString& portName)
+{
+    jumpModbus = modbusFactory->createModbus(portName, QSerialPort::Baud115200);
+    jumpModbus->connectToDevice();
+    jumpGripper.reset();
+    jumpGripper = gripperFactory->createGripper(jumpModbus, slaveId);
+    return jumpToBootloader(*jumpGripper);
+}
+
+bool GripperFirmwareUpgradeService::upgradeGripperFirmware(unsigned char slaveId)
+{
+    if (!isGripperValidForUpgrade(slaveId))
+        throw GripperInBootloaderNotFoundException(slaveId);
+    return upgradeFirmware(*jumpGripper);
+}
+
+bool GripperFirmwareUpgradeService::isUpgrading() const
+{
+    return process->isRunning();
+}
+
+std::vector<std::string> GripperFirmwareUpgradeService::createArguments(const std::string& firmwareFile,
+                                                                        QSerialPort::BaudRate baudRate,
+                                                                        const std::string& portName)
+{
+    return {"-p", "/dev/" + portName, "-b", std::to_string(static_cast<int>(baudRate)), "-f", firmwareFile, "-d", "-g"};
+}
+
+const GripperFirmwareUpgradeService::Model* GripperFirmwareUpgradeService::findModel(const QString& firmwareVersion)
+{
+    if (firmwareVersion.size() < 2)
+        return nullptr;
+    for (const Model& model : __models) {
+        if (firmwareVersion.at(1) == QLatin1Char(model.letter))
+            return &model;
+    }
+    return nullptr;
+}
+
+void GripperFirmwareUpgradeService::onReadyReadStandardOutput()
+{
+    qInfo() << process->readAllStandardOutput();
+}
+
+void GripperFirmwareUpgradeService::onReadyReadStandardError()
+{
+    qInfo() << process->readAllStandardError();
+}
+
+bool GripperFirmwareUpgradeService::upgradeFirmware(VK2FingerGripper& gripper)
+{
+    if (isUpgrading() || !jumpToBootloader(gripper))
+        return false;
+    const Model* model = getModel(gripper);
+    if (!model)
+        return false;
+    // The upgrade tool opens the port itself.
+    if (jumpModbus->isConnected())
+        jumpModbus->disconnectFromDevice();
+    const std::string portName = jumpModbus->getPortName().toStdString();
+    const bool started = startUpgrade(model->firmwareFile, model->baudRate, portName);
+    qInfo() << (model->name + " upgrade started : ").c_str() << started;
+    return true;
+}
+
+bool GripperFirmwareUpgradeService::startUpgrade(const std::string& firmwareFile, QSerialPort::BaudRate baudRate,
+                                                 const std::string& portName)
+{
+    const std::string program = "./" + __upgradeToolName;
+    const std::vector<std::string> arguments = createArguments(firmwareFile, baudRate, portName);
+    process->start(program, arguments);
+    qInfo() << "command : " << QString::fromStdString(program)
+            << QDataConversionUtil::stringsVectorToQStringList(arguments);
+    return process->waitForStarted(__delayUntilUpgradeFailure);
+}
+
+bool GripperFirmwareUpgradeService::jumpToBootloader(VK2FingerGripper& gripper)
+{
+    if (isDeviceInBootloaderMode(gripper))
+        return true;
+    if (hasStBootloader(gripper))
+        return gripper.jumpToStBootloader(jumpWindowMs);
+    return gripper.jumpToVeltrikBootloader(jumpWindowMs);
+}
+
+bool GripperFirmwareUpgradeService::isDeviceInBootloaderMode(VK2FingerGripper& gripper)
+{
+    const QSerialPort::BaudRate baudRate = hasStBootloader(gripper) ? QSerialPort::Baud19200 : QSerialPort::Baud115200;
+    return gripper.detectBootloader(baudRate, bootloaderDetectionTries);
+}
+
+bool GripperFirmwareUpgradeService::hasStBootloader(VK2FingerGripper& gripper) const
+{
+    const Model* model = getModel(gripper);
+    return model && model->hasStBootloader;
+}
+
+bool GripperFirmwareUpgradeService::isGripperValidForUpgrade(unsigned char slaveId) const
+{
+    return jumpGripper && static_cast<unsigned char>(jumpGripper->getSlaveId()) == slaveId;
+}
+
+const GripperFirmwareUpgradeService::Model* GripperFirmwareUpgradeService::getModel(VK2FingerGripper& gripper) const
+{
+    return findModel(gripper.getFirmwareVersion());
+}
+
+} // namespace Gripper
