@@ -1,0 +1,54 @@
+#include "GripperNotFoundException.h"
+#include "ServiceOnSimulatedBus.h"
+
+using namespace Gripper;
+
+namespace {
+
+const QString toolPortPath = QStringLiteral("/dev/ttyVirtualTool");
+const QString resumedLine = QStringLiteral("Info: All interactions from the Gripper List main thread will be resumed");
+
+// The upgrade tool is given "/dev/" and the port name: the grippers are on the tool port.
+class GripperServiceUpgradeTest : public ServiceOnSimulatedBus
+{
+protected:
+    GripperServiceUpgradeTest() : ServiceOnSimulatedBus({9, 2}, toolPortPath) {}
+};
+
+} // namespace
+
+TEST_F(GripperServiceUpgradeTest, UpgradesAGripperAndBringsTheGrippersBack)
+{
+    simulator.receivedFrames();
+    ASSERT_TRUE(service->jumpToBootloader(9));
+    EXPECT_TRUE(service->isGripperDisconnectedAndPaused());
+    EXPECT_TRUE(service->getDiscoveredSlaveIds().isEmpty());
+    EXPECT_EQ(simulator.mode(), QStringLiteral("bootloader"));
+    const QStringList frames = simulator.receivedFrames();
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [](const QString& frame) { return frame.startsWith(QLatin1String("091001900001022a00")); }))
+        << frames.join(QLatin1Char(' ')).toStdString();
+
+    EXPECT_THROW(service->upgradeFirmware(5), GripperNotFoundException);
+    ASSERT_TRUE(service->upgradeFirmware(9));
+    EXPECT_TRUE(service->isFirmwareUpgrading());
+    const QStringList arguments = {"-p", "/dev/ttyVirtualTool", "-b", "19200", "-f", "firmware/KA7-1.6.15.bin", "-d", "-g"};
+    EXPECT_EQ(tool.starts(), QList<QStringList>{arguments});
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: Bifor upgrade started :  true"))) << logText().toStdString();
+    EXPECT_TRUE(logEventuallyContains(QStringLiteral("Info: \"%1\\n\"").arg(UpgradeToolStandIn::standardOutputLine)));
+    EXPECT_TRUE(logEventuallyContains(QStringLiteral("Info: \"%1\\n\"").arg(UpgradeToolStandIn::standardErrorLine)));
+
+    // The list stays off the port while the tool runs.
+    service->setPauseAllInteractions(false);
+    EXPECT_FALSE(log.contains(resumedLine));
+
+    tool.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !service->isFirmwareUpgrading(); }, waitMs));
+    simulator.command(QStringLiteral("run"));
+    EXPECT_TRUE(service->reconnectAndResume({}));
+    EXPECT_TRUE(log.contains(resumedLine));
+    EXPECT_FALSE(service->isGripperDisconnectedAndPaused());
+    EXPECT_EQ(service->getDiscoveredSlaveIds(), (QVector<quint8>{2, 9}));
+    EXPECT_TRUE(service->isActivated(9));
+    EXPECT_TRUE(service->isActivated(2));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "GripperSimulator.h"
+#include "LogCapture.h"
+#include "UpgradeToolStandIn.h"
+#include "list/GripperList.h"
+#include "service/GripperService.h"
+#include "upgrade/GripperFirmwareUpgradeService.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+// A gripper service over a running gripper list that found the simulated
+// grippers. On a temporary link the list is sent there with a forced
+// reconnection; on the tool port it finds them by its own scan.
+class ServiceOnSimulatedBus : public ::testing::Test
+{
+protected:
+    static constexpr int waitMs = 15000;
+    static constexpr int serialNumberRegister = 512;
+
+    explicit ServiceOnSimulatedBus(const QList<int>& slaveIds = {9, 2}, const QString& linkPath = {})
+        : simulator(slaveIds, linkPath), slaveIds(slaveIds), onToolPort(!linkPath.isEmpty())
+    {
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(simulator.isReady());
+        ASSERT_TRUE(tool.isReady());
+        for (int id : slaveIds)
+            simulator.setRegister(id, serialNumberRegister, id);
+        auto scanner = std::make_shared<Gripper::GripperScanner>(
+            std::make_shared<Gripper::ModbusConstraintsFactory>(), std::make_shared<Gripper::GripperScanResultsFactory>(),
+            std::make_shared<Gripper::VK2FingerGripperFinder>(), std::make_shared<Gripper::SerialPortProvider>());
+        list = std::make_shared<Gripper::GripperList>(scanner, onToolPort);
+        service = std::make_unique<Gripper::GripperService>(
+            list, std::make_shared<Gripper::GripperSignalWaiter>(),
+            std::make_unique<Gripper::GripperFirmwareUpgradeService>(
+                &process, std::make_shared<Gripper::VKModbusCustomFactory>(),
+                std::make_shared<Gripper::VK2FingerGripperFactory>()));
+        list->start();
+        if (!onToolPort)
+            list->unpauseAndForceReconnection({simulator.portPath(), {}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->getDiscoveredSlaveIds().size() == slaveIds.size(); }, waitMs));
+    }
+
+    void TearDown() override
+    {
+        list->requestInterruption();
+        list->wait();
+        tool.release();
+        process.waitForFinished(std::chrono::milliseconds(waitMs));
+    }
+
+    bool logEventuallyContains(const QString& entry, int timeoutMs = waitMs)
+    {
+        return QTest::qWaitFor([&] { return log.contains(entry); }, timeoutMs);
+    }
+
+    QString logText() const
+    {
+        return log.messages().join(QLatin1Char('\n'));
+    }
+
+    GripperSimulator simulator;
+    const QList<int> slaveIds;
+    const bool onToolPort;
+    UpgradeToolStandIn tool{0, true};
+    QProcessWrapper process;
+    LogCapture log;
+    std::shared_ptr<Gripper::GripperList> list;
+    std::unique_ptr<Gripper::GripperService> service;
+};
