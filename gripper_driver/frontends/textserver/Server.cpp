@@ -2,7 +2,7 @@
 
 #include "GripperInBootloaderNotFoundException.h"
 #include "GripperNotFoundException.h"
-#include "GripperService.h"
+#include "service/GripperService.h"
 #include "InvalidGripperModeException.h"
 #include "TextProtocol.h"
 #include "TextVariables.h"

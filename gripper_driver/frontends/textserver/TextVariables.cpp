@@ -1,6 +1,6 @@
 #include "TextVariables.h"
 
-#include "GripperService.h"
+#include "service/GripperService.h"
 #include "Server.h"
 
 #include <QDebug>
