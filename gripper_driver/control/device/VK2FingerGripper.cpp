@@ -115,23 +115,15 @@ quint8 VK2FingerGripper::getMaxPeakSupplyCurrent() const
     return requestField(&GripperRequest::maxPeakSupplyCurrent);
 }
 
-quint32 VK2FingerGripper::getNumberOfCycles() const
+quint32 VK2FingerGripper::counterField(quint32 Counters::*counter) const
 {
     std::lock_guard<std::mutex> lock(imageMutex);
-    return counters.cycles;
+    return counters.*counter;
 }
 
-quint32 VK2FingerGripper::getNumberOfSecondsPumpIsOn() const
-{
-    std::lock_guard<std::mutex> lock(imageMutex);
-    return counters.secondsPumpIsOn;
-}
-
-quint32 VK2FingerGripper::getNumberOfPumpActivations() const
-{
-    std::lock_guard<std::mutex> lock(imageMutex);
-    return counters.pumpActivations;
-}
+quint32 VK2FingerGripper::getNumberOfCycles() const { return counterField(&Counters::cycles); }
+quint32 VK2FingerGripper::getNumberOfSecondsPumpIsOn() const { return counterField(&Counters::secondsPumpIsOn); }
+quint32 VK2FingerGripper::getNumberOfPumpActivations() const { return counterField(&Counters::pumpActivations); }
 
 bool VK2FingerGripper::isNewOutput() const
 {

@@ -116,6 +116,7 @@ private:
     bool checkIdentity();
     quint8 requestField(quint8 GripperRequest::*field) const;
     quint8 echoField(quint8 GripperEcho::*field) const;
+    quint32 counterField(quint32 Counters::*counter) const;
     void setRequestField(quint8 GripperRequest::*field, quint8 value);
     // Decides under the lock which activation signals are due.
     ActivationSignals takeActivationSignals(quint8 previousStatus);

@@ -29,6 +29,8 @@ VKDeviceBase::VKDeviceBase(const std::shared_ptr<VKModbusAbstract>& transport, q
       modelNumber(DeviceRegister::unknownModelNumber),
       lastError(NoError)
 {
+    // Listeners on other threads receive the error through queued connections.
+    qRegisterMetaType<VKDeviceError>();
 }
 
 VKDeviceBase::~VKDeviceBase() = default;

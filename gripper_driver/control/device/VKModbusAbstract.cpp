@@ -7,6 +7,8 @@ namespace Gripper {
 VKModbusAbstract::VKModbusAbstract(QObject* parent)
     : QObject(parent), constraints(20, 10, 2), lastError(NoError)
 {
+    // Listeners on other threads receive the error through queued connections.
+    qRegisterMetaType<VKModbusError>();
 }
 
 VKModbusAbstract::~VKModbusAbstract() = default;

@@ -12,8 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString toolPort = QStringLiteral("ttyVirtualTool");
-const QString toolPortPath = QStringLiteral("/dev/ttyVirtualTool");
+const QString portName = UpgradeToolStandIn::devicePortName();
 constexpr int slaveId = 9;
 constexpr int firmwareCodeRegister = 500;
 constexpr int waitMs = 5000;
@@ -23,7 +22,13 @@ struct ModelCase
     const char* name;
     char letter;
     const char* jumpFrame;
-    QStringList arguments;
+    const char* baudRate;
+    const char* firmwareFile;
+
+    QStringList arguments() const
+    {
+        return {"-p", "/dev/" + portName, "-b", baudRate, "-f", firmwareFile, "-d", "-g"};
+    }
 };
 
 // The simulated gripper on the tool port, the stand-in upgrade tool in the
@@ -53,7 +58,7 @@ protected:
         return log.messages().join(QLatin1Char('\n'));
     }
 
-    GripperSimulator simulator{{slaveId}, toolPortPath};
+    GripperSimulator simulator{{slaveId}, "/dev/" + portName};
     UpgradeToolStandIn tool{0, true};
     QProcessWrapper process;
     GripperFirmwareUpgradeService service{&process, std::make_shared<VKModbusCustomFactory>(),
@@ -78,7 +83,7 @@ TEST_P(FirmwareUpgradeRoadTest, JumpsIntoTheBootloaderAndRunsTheToolForTheModel)
     simulator.setRegister(slaveId, firmwareCodeRegister, 'K' << 8 | model.letter);
     simulator.receivedFrames();
 
-    ASSERT_TRUE(service.jumpGripperToBootloader(slaveId, toolPort));
+    ASSERT_TRUE(service.jumpGripperToBootloader(slaveId, portName));
     EXPECT_EQ(simulator.mode(), QStringLiteral("bootloader"));
     EXPECT_TRUE(hasFrameStartingWith(simulator.receivedFrames(), QLatin1String(model.jumpFrame)));
     EXPECT_FALSE(service.isUpgrading());
@@ -86,12 +91,12 @@ TEST_P(FirmwareUpgradeRoadTest, JumpsIntoTheBootloaderAndRunsTheToolForTheModel)
     ASSERT_TRUE(service.upgradeGripperFirmware(slaveId));
     EXPECT_TRUE(service.isUpgrading());
     EXPECT_TRUE(log.contains(QStringLiteral("Info: command :  \"./bootflux\" (\"") +
-                             model.arguments.join(QStringLiteral("\", \"")) + QStringLiteral("\")")))
+                             model.arguments().join(QStringLiteral("\", \"")) + QStringLiteral("\")")))
         << logText().toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Info: %1 upgrade started :  true").arg(QLatin1String(model.name))));
     EXPECT_TRUE(logEventuallyContains(QStringLiteral("Info: \"%1\\n\"").arg(UpgradeToolStandIn::standardOutputLine)));
     EXPECT_TRUE(logEventuallyContains(QStringLiteral("Info: \"%1\\n\"").arg(UpgradeToolStandIn::standardErrorLine)));
-    EXPECT_EQ(tool.starts(), QList<QStringList>{model.arguments});
+    EXPECT_EQ(tool.starts(), QList<QStringList>{model.arguments()});
 
     // A second upgrade while the tool runs starts nothing; another id is still refused.
     EXPECT_FALSE(service.upgradeGripperFirmware(slaveId));
@@ -102,25 +107,21 @@ TEST_P(FirmwareUpgradeRoadTest, JumpsIntoTheBootloaderAndRunsTheToolForTheModel)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service.isUpgrading(); }, waitMs));
     EXPECT_TRUE(logEventuallyContains(
         QStringLiteral("Info: QProcessWrapper: process (%1) completed with exit code 0 which is normal")
-            .arg(model.arguments.join(QStringLiteral(", ")))));
+            .arg(model.arguments().join(QStringLiteral(", ")))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Models, FirmwareUpgradeRoadTest,
-    ::testing::Values(ModelCase{"Bifor", 'A', "091001900001022a00",
-                                {"-p", "/dev/ttyVirtualTool", "-b", "19200", "-f", "firmware/KA7-1.6.15.bin", "-d", "-g"}},
-                      ModelCase{"Palmek", 'B', "0910019000010235",
-                                {"-p", "/dev/ttyVirtualTool", "-b", "115200", "-f", "firmware/KB4-1.4.6.bin", "-d", "-g"}},
-                      ModelCase{"Sukro", 'R', "0910019000010235",
-                                {"-p", "/dev/ttyVirtualTool", "-b", "115200", "-f", "firmware/KR6-2.0.2.bin", "-d", "-g"}},
-                      ModelCase{"Ventor", 'F', "0910019000010235",
-                                {"-p", "/dev/ttyVirtualTool", "-b", "115200", "-f", "firmware/KF4-2.0.2.bin", "-d", "-g"}}),
+    ::testing::Values(ModelCase{"Bifor", 'A', "091001900001022a00", "19200", "firmware/KA7-1.6.15.bin"},
+                      ModelCase{"Palmek", 'B', "0910019000010235", "115200", "firmware/KB4-1.4.6.bin"},
+                      ModelCase{"Sukro", 'R', "0910019000010235", "115200", "firmware/KR6-2.0.2.bin"},
+                      ModelCase{"Ventor", 'F', "0910019000010235", "115200", "firmware/KF4-2.0.2.bin"}),
     [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FirmwareUpgradeTest, UpgradeNeedsAJumpOfThatGripper)
 {
     EXPECT_THROW(service.upgradeGripperFirmware(slaveId), GripperInBootloaderNotFoundException);
-    ASSERT_TRUE(service.jumpGripperToBootloader(slaveId, toolPort));
+    ASSERT_TRUE(service.jumpGripperToBootloader(slaveId, portName));
     EXPECT_THROW(service.upgradeGripperFirmware(slaveId + 1), GripperInBootloaderNotFoundException);
     EXPECT_TRUE(tool.starts().isEmpty());
 }
@@ -128,7 +129,7 @@ TEST_F(FirmwareUpgradeTest, UpgradeNeedsAJumpOfThatGripper)
 TEST_F(FirmwareUpgradeTest, AToolThatCannotStartIsLoggedAndTheUpgradeCountsAsAsked)
 {
     tool.remove();
-    ASSERT_TRUE(service.jumpGripperToBootloader(slaveId, toolPort));
+    ASSERT_TRUE(service.jumpGripperToBootloader(slaveId, portName));
     EXPECT_TRUE(service.upgradeGripperFirmware(slaveId));
     EXPECT_TRUE(log.contains(QStringLiteral("Info: Bifor upgrade started :  false"))) << logText().toStdString();
     EXPECT_FALSE(service.isUpgrading());
@@ -136,8 +137,8 @@ TEST_F(FirmwareUpgradeTest, AToolThatCannotStartIsLoggedAndTheUpgradeCountsAsAsk
 
 TEST_F(FirmwareUpgradeTest, AGripperAlreadyInItsBootloaderCannotJump)
 {
-    ASSERT_TRUE(service.jumpGripperToBootloader(slaveId, toolPort));
-    EXPECT_FALSE(service.jumpGripperToBootloader(slaveId, toolPort));
+    ASSERT_TRUE(service.jumpGripperToBootloader(slaveId, portName));
+    EXPECT_FALSE(service.jumpGripperToBootloader(slaveId, portName));
     EXPECT_FALSE(service.upgradeGripperFirmware(slaveId));
     EXPECT_TRUE(tool.starts().isEmpty());
 }

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int echoTimeoutMs = 1000;
 constexpr int positionRequestRegister = 1001;
+constexpr int speedForceRegister = 1002;
 const GripperLimits fingers(100, 0, 0, 85);
 
 class GripperServiceTest : public ServiceOnSimulatedBus
@@ -60,6 +61,9 @@ TEST_F(GripperServiceTest, RequestsReachTheGripperAndItsEchoesComeBack)
     EXPECT_EQ(service->getLedBlue(9), 1);
     service->setLedBlue(9, false);
     EXPECT_EQ(service->getLedBlue(9), 0);
+    service->triggerAutoRelease(2, true);
+    EXPECT_EQ(gripperOf(list, 2)->getAutoReleaseRequest(), 1);
+    EXPECT_EQ(gripperOf(list, 2)->getAutoReleaseDirectionRequest(), 1);
     EXPECT_FALSE(service->getFirmwareVersion(9).isEmpty());
     EXPECT_FLOAT_EQ(service->findPositionInGivenUnit(9, static_cast<Unit>(3), fingers), 0.0f);
     EXPECT_FLOAT_EQ(service->findPositionInGivenUnit(9, Millimeter, fingers), 85.0f);
@@ -189,6 +193,30 @@ TEST_F(GripperServiceTest, ScansAreRefusedDuringAReconnection)
     EXPECT_TRUE(log.contains(QStringLiteral("Warning: Blocking scan request rejected as a reconnection is currently in progress")));
     EXPECT_TRUE(service->isActivated(9));
     EXPECT_TRUE(service->requestBlockingScan());
+}
+
+TEST_F(GripperServiceTest, ABlockingScanAskedForDuringAnotherIsServedToo)
+{
+    bool nested = false;
+    QTimer::singleShot(0, [&] { nested = service->requestBlockingScan(); });
+    EXPECT_TRUE(service->requestBlockingScan());
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(service->getDiscoveredSlaveIds(), (QVector<quint8>{2, 9}));
+}
+
+TEST_F(GripperServiceTest, ARequestArrivingDuringASlaveIdChangeIsServed)
+{
+    // The list thread is busy with the change for seconds: the request waits for its next visit.
+    bool served = false;
+    QTimer::singleShot(0, [&] {
+        service->setSpeedRequest(9, 77);
+        served = service->isGripperConnected(2);
+    });
+    EXPECT_TRUE(service->updateGripperSlaveId(2, 3));
+    EXPECT_TRUE(served);
+    EXPECT_EQ(service->getDiscoveredSlaveIds(), (QVector<quint8>{3, 9}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return simulator.registerValue(9, speedForceRegister) >> 8 == 77; }, waitMs));
+    EXPECT_THROW(service->updateGripperSlaveId(2, 4), GripperNotFoundException);
 }
 
 TEST_F(GripperServiceTest, AJumpOfAGripperNotInServiceReconnectsTheOthers)

@@ -5,14 +5,12 @@ using namespace Gripper;
 
 namespace {
 
-const QString toolPortPath = QStringLiteral("/dev/ttyVirtualTool");
 const QString resumedLine = QStringLiteral("Info: All interactions from the Gripper List main thread will be resumed");
 
-// The upgrade tool is given "/dev/" and the port name: the grippers are on the tool port.
 class GripperServiceUpgradeTest : public ServiceOnSimulatedBus
 {
 protected:
-    GripperServiceUpgradeTest() : ServiceOnSimulatedBus({9, 2}, toolPortPath) {}
+    GripperServiceUpgradeTest() : ServiceOnSimulatedBus({9, 2}, "/dev/" + UpgradeToolStandIn::devicePortName()) {}
 };
 
 } // namespace
@@ -32,21 +30,22 @@ TEST_F(GripperServiceUpgradeTest, UpgradesAGripperAndBringsTheGrippersBack)
     EXPECT_THROW(service->upgradeFirmware(5), GripperNotFoundException);
     ASSERT_TRUE(service->upgradeFirmware(9));
     EXPECT_TRUE(service->isFirmwareUpgrading());
-    const QStringList arguments = {"-p", "/dev/ttyVirtualTool", "-b", "19200", "-f", "firmware/KA7-1.6.15.bin", "-d", "-g"};
+    const QStringList arguments = {"-p", "/dev/" + UpgradeToolStandIn::devicePortName(), "-b", "19200", "-f", "firmware/KA7-1.6.15.bin", "-d", "-g"};
     EXPECT_EQ(tool.starts(), QList<QStringList>{arguments});
     EXPECT_TRUE(log.contains(QStringLiteral("Info: Bifor upgrade started :  true"))) << logText().toStdString();
     EXPECT_TRUE(logEventuallyContains(QStringLiteral("Info: \"%1\\n\"").arg(UpgradeToolStandIn::standardOutputLine)));
     EXPECT_TRUE(logEventuallyContains(QStringLiteral("Info: \"%1\\n\"").arg(UpgradeToolStandIn::standardErrorLine)));
 
     // The list stays off the port while the tool runs.
+    const int resumes = log.messages().count(resumedLine);
     service->setPauseAllInteractions(false);
-    EXPECT_FALSE(log.contains(resumedLine));
+    EXPECT_EQ(log.messages().count(resumedLine), resumes);
 
     tool.release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service->isFirmwareUpgrading(); }, waitMs));
     simulator.command(QStringLiteral("run"));
     EXPECT_TRUE(service->reconnectAndResume({}));
-    EXPECT_TRUE(log.contains(resumedLine));
+    EXPECT_EQ(log.messages().count(resumedLine), resumes + 1);
     EXPECT_FALSE(service->isGripperDisconnectedAndPaused());
     EXPECT_EQ(service->getDiscoveredSlaveIds(), (QVector<quint8>{2, 9}));
     EXPECT_TRUE(service->isActivated(9));

@@ -10,9 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-// A gripper service over a running gripper list that found the simulated
-// grippers. On a temporary link the list is sent there with a forced
-// reconnection; on the tool port it finds them by its own scan.
+// A gripper service over a running gripper list that a forced reconnection
+// sent to the simulated grippers.
 class ServiceOnSimulatedBus : public ::testing::Test
 {
 protected:
@@ -20,7 +19,7 @@ protected:
     static constexpr int serialNumberRegister = 512;
 
     explicit ServiceOnSimulatedBus(const QList<int>& slaveIds = {9, 2}, const QString& linkPath = {})
-        : simulator(slaveIds, linkPath), slaveIds(slaveIds), onToolPort(!linkPath.isEmpty())
+        : simulator(slaveIds, linkPath), slaveIds(slaveIds)
     {
     }
 
@@ -33,15 +32,14 @@ protected:
         auto scanner = std::make_shared<Gripper::GripperScanner>(
             std::make_shared<Gripper::ModbusConstraintsFactory>(), std::make_shared<Gripper::GripperScanResultsFactory>(),
             std::make_shared<Gripper::VK2FingerGripperFinder>(), std::make_shared<Gripper::SerialPortProvider>());
-        list = std::make_shared<Gripper::GripperList>(scanner, onToolPort);
+        list = std::make_shared<Gripper::GripperList>(scanner, false);
         service = std::make_unique<Gripper::GripperService>(
             list, std::make_shared<Gripper::GripperSignalWaiter>(),
             std::make_unique<Gripper::GripperFirmwareUpgradeService>(
                 &process, std::make_shared<Gripper::VKModbusCustomFactory>(),
                 std::make_shared<Gripper::VK2FingerGripperFactory>()));
         list->start();
-        if (!onToolPort)
-            list->unpauseAndForceReconnection({simulator.portPath(), {}});
+        list->unpauseAndForceReconnection({simulator.portPath(), {}});
         ASSERT_TRUE(QTest::qWaitFor([&] { return service->getDiscoveredSlaveIds().size() == slaveIds.size(); }, waitMs));
     }
 
@@ -65,7 +63,6 @@ protected:
 
     GripperSimulator simulator;
     const QList<int> slaveIds;
-    const bool onToolPort;
     UpgradeToolStandIn tool{0, true};
     QProcessWrapper process;
     LogCapture log;

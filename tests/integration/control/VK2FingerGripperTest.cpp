@@ -208,6 +208,19 @@ TEST_F(VK2FingerGripperTest, FailedInputReadChangesNothing)
     EXPECT_EQ(gripper->error(), VKDeviceBase::CommunicationError);
 }
 
+TEST_F(VK2FingerGripperTest, VanishedBusFailsTheExchangesAndClosesThePort)
+{
+    const auto gripper = makeGripper();
+    ASSERT_EQ(gripper->error(), VKDeviceBase::NoError);
+    simulator.vanish();
+    for (int exchange = 0; exchange < 3 && modbus->isConnected(); ++exchange)
+        EXPECT_FALSE(gripper->updateInput());
+    EXPECT_FALSE(modbus->isConnected());
+    EXPECT_FALSE(gripper->updateOutput());
+    EXPECT_EQ(gripper->error(), VKDeviceBase::CommunicationError);
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::NotConnectedError);
+}
+
 TEST_F(VK2FingerGripperTest, SlaveIdChangeMakesTheGripperAnswerAtItsNewId)
 {
     const auto gripper = makeGripper();

@@ -117,6 +117,75 @@ TEST_F(VKDeviceBaseTest, ProductionWriteIsReadBack)
     EXPECT_EQ(device.getProductionYear(), 2025);
 }
 
+class BootloaderDetectionTest : public VKDeviceBaseTest
+{
+protected:
+    void SetUp() override
+    {
+        VKDeviceBaseTest::SetUp();
+        ASSERT_TRUE(device.resetDeviceToBootloader(0x2A00, false, 0));
+        ASSERT_EQ(simulator.mode(), QStringLiteral("bootloader"));
+    }
+};
+
+TEST_F(BootloaderDetectionTest, AnswerToTheLastAttemptIsDetected)
+{
+    simulator.command(QStringLiteral("sync 3"));
+    EXPECT_TRUE(device.detectBootloader(QSerialPort::Baud19200, 3));
+}
+
+TEST_F(BootloaderDetectionTest, NoAttemptIsMadeBeyondTriesPlusOne)
+{
+    simulator.command(QStringLiteral("sync 4"));
+    EXPECT_FALSE(device.detectBootloader(QSerialPort::Baud19200, 3));
+}
+
+TEST_F(BootloaderDetectionTest, NotAcknowledgeCountsAsDetection)
+{
+    simulator.command(QStringLiteral("sync 0 1f"));
+    EXPECT_TRUE(device.detectBootloader(QSerialPort::Baud19200, 0));
+}
+
+TEST_F(BootloaderDetectionTest, TwoByteAnswerDoesNotCountAndTheSyncIsSentAgain)
+{
+    simulator.command(QStringLiteral("sync 0 7979"));
+    const int replies = simulator.replyCount();
+    EXPECT_FALSE(device.detectBootloader(QSerialPort::Baud19200, 2));
+    EXPECT_EQ(simulator.replyCount(), replies + 3);
+}
+
+TEST_F(VKDeviceBaseTest, ManualResetOpensThePortAndRetriesTheCommandUntilItIsTaken)
+{
+    modbus->disconnectFromDevice();
+    modbus->setBaudRate(QSerialPort::Baud9600);
+    EXPECT_TRUE(device.resetDeviceToBootloader(0x3500, true, 2000));
+    EXPECT_EQ(modbus->getBaudrate(), 115200);
+    EXPECT_FALSE(modbus->isConnected());
+    EXPECT_EQ(simulator.mode(), QStringLiteral("bootloader"));
+}
+
+TEST_F(VKDeviceBaseTest, ManualResetEndsWithItsWindow)
+{
+    simulator.setFault(9, QStringLiteral("mute"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(device.resetDeviceToBootloader(0x3500, true, 300));
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(modbus->isConnected());
+    EXPECT_GE(simulator.requestCount(9), 1);
+}
+
+TEST_F(VKDeviceBaseTest, AbortEndsAManualReset)
+{
+    simulator.setFault(9, QStringLiteral("mute"));
+    QTimer::singleShot(200, [this] { device.abortManualResetToBootLoader(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(device.resetDeviceToBootloader(0x3500, true, 10000));
+    EXPECT_LT(clock.elapsed(), 1500);
+}
+
 TEST(VKDeviceBaseJumpTest, TwoJumpsWriteTheirOwnCommands)
 {
     GripperSimulator first;

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Checks the simulated gripper bus against pymodbus's RTU client, an
+implementation of Modbus RTU independent of the driver's."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import serial
+from pymodbus.client import ModbusSerialClient
+from pymodbus.framer.rtu_framer import ModbusRtuFramer
+from pymodbus.pdu import ExceptionResponse
+from pymodbus.register_read_message import ReadHoldingRegistersRequest
+
+SIMULATOR = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
+    os.path.dirname(__file__), "..", "fixtures", "gripper_simulator.py")
+
+
+class SimulatorAgainstPymodbus(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.TemporaryDirectory()
+        self.link = os.path.join(self.directory.name, "tnt0")
+        self.simulator = subprocess.Popen(
+            ["/usr/bin/python3", SIMULATOR, "--ids", "9,3", "--link", self.link],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.assertTrue(self.simulator.stdout.readline().startswith("ready "))
+        # pymodbus 3.0.0rc1 keeps only whole seconds of its time-out.
+        self.client = ModbusSerialClient(self.link, baudrate=115200, timeout=1, retries=0)
+        self.assertTrue(self.client.connect())
+
+    def tearDown(self):
+        self.client.close()
+        self.simulator.stdin.close()
+        self.simulator.wait(timeout=5)
+        self.simulator.stdout.close()
+        self.directory.cleanup()
+
+    def command(self, line):
+        self.simulator.stdin.write(line + "\n")
+        self.simulator.stdin.flush()
+        answer = self.simulator.stdout.readline().strip()
+        self.assertTrue(answer.startswith("ok"), answer)
+        return answer[3:]
+
+    def read(self, address, count, slave):
+        return self.client.read_holding_registers(address, count, slave=slave)
+
+    def test_identity_registers(self):
+        self.assertEqual(self.read(500, 3, 9).registers, [0x4B41, 0x3701, 0x060F])
+        self.assertEqual(self.read(510, 5, 9).registers, [0x4752, 0x5000, 42, 0, 2024])
+        self.assertEqual(self.read(430, 5, 3).registers[4], 0x0203)
+
+    def test_requests_arrive_as_pymodbus_frames_them(self):
+        self.read(2000, 3, 9)
+        expected = ModbusRtuFramer(None).buildPacket(ReadHoldingRegistersRequest(2000, 3, unit=9))
+        self.assertEqual(self.command("frames"), expected.hex())
+        self.assertEqual(self.command("counts"), "9=1")
+
+    def test_write_is_echoed(self):
+        self.assertFalse(self.client.write_registers(1000, [0x0100, 0x0040, 0xFF00], slave=9).isError())
+        echo = self.read(2000, 3, 9).registers
+        self.assertEqual(echo[0] & 0x0100, 0x0100)
+        self.assertEqual(echo[1] & 0xFF, 0x40)
+
+    def test_exception_reply(self):
+        self.command("fault 3 exception 2")
+        reply = self.read(2000, 3, 3)
+        self.assertIsInstance(reply, ExceptionResponse)
+        self.assertEqual(reply.exception_code, 2)
+
+    def test_bad_crc_and_silence_are_errors(self):
+        self.command("fault 9 badcrc")
+        self.assertTrue(self.read(2000, 3, 9).isError())
+        self.command("fault 9 mute")
+        self.assertTrue(self.read(2000, 3, 9).isError())
+        self.command("fault 9 none")
+        self.assertFalse(self.read(2000, 3, 9).isError())
+
+    def test_jump_command_starts_the_bootloader(self):
+        self.assertFalse(self.client.write_registers(400, [0x2A00], slave=9).isError())
+        self.assertEqual(self.command("mode"), "bootloader")
+        self.client.close()
+        with serial.Serial(self.link, 19200, timeout=1) as port:
+            port.write(b"\x7f")
+            self.assertEqual(port.read(1), b"\x79")
+
+
+if __name__ == "__main__":
+    unittest.main()
