@@ -54,6 +54,17 @@ quint8 valueByte(const QString& value)
     return static_cast<quint8>(value.toInt(nullptr, 10) & 0xFF);
 }
 
+// The end of the line that holds position from, its line end included.
+int endOfLineAfter(const QString& text, int from)
+{
+    int end = from;
+    while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+        ++end;
+    while (end < text.size() && (text[end] == QLatin1Char('\r') || text[end] == QLatin1Char('\n')))
+        ++end;
+    return end;
+}
+
 } // namespace
 
 QString decodeReceivedBytes(const QByteArray& bytes)
@@ -64,15 +75,24 @@ QString decodeReceivedBytes(const QByteArray& bytes)
 
 std::optional<Command> takeNextCommand(QString& buffer)
 {
-    const QRegularExpressionMatch set = setCommandPattern().match(buffer);
-    const QRegularExpressionMatch get = getCommandPattern().match(buffer);
-    if (!set.hasMatch() && !get.hasMatch())
-        return std::nullopt;
-    const bool setFirst = set.hasMatch() && (!get.hasMatch() || set.capturedStart() < get.capturedStart());
-    const QRegularExpressionMatch& first = setFirst ? set : get;
-    Command command{setFirst ? Command::Kind::Set : Command::Kind::Get, first.captured()};
-    buffer.remove(0, first.capturedEnd());
-    return command;
+    // No command reaches past the line end that follows its start, so the
+    // first line that holds a command holds the earliest one; searching line
+    // by line keeps a long buffer of commands from being read to its end for each.
+    for (int lineStart = 0; lineStart < buffer.size();) {
+        const int lineEnd = endOfLineAfter(buffer, lineStart);
+        const QStringRef line = buffer.midRef(lineStart, lineEnd - lineStart);
+        const QRegularExpressionMatch set = setCommandPattern().match(line);
+        const QRegularExpressionMatch get = getCommandPattern().match(line);
+        if (set.hasMatch() || get.hasMatch()) {
+            const bool setFirst = set.hasMatch() && (!get.hasMatch() || set.capturedStart() < get.capturedStart());
+            const QRegularExpressionMatch& first = setFirst ? set : get;
+            Command command{setFirst ? Command::Kind::Set : Command::Kind::Get, first.captured()};
+            buffer.remove(0, lineStart + first.capturedEnd());
+            return command;
+        }
+        lineStart = lineEnd;
+    }
+    return std::nullopt;
 }
 
 QVector<SetPair> parseSetPairs(const QString& setCommand)

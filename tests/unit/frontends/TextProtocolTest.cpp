@@ -161,35 +161,42 @@ TEST(TextProtocolTest, FormatsGetAnswersWithAndWithoutLineEnd)
     EXPECT_EQ(formatGetAnswer({"POS", {}, false}, QStringLiteral("12")), QByteArray("12"));
 }
 
-// The SET command pattern is written for linear matching; it must accept
-// exactly the texts of the protocol's plain pattern, at the same places.
-TEST(TextProtocolTest, SetCommandMatchesLikeThePlainPattern)
+// The SET command pattern is written for linear matching and is searched only
+// as far as needed; the command taken must be the one the protocol's plain
+// patterns find first.
+TEST(TextProtocolTest, TakesTheCommandThePlainPatternsFindFirst)
 {
-    const QRegularExpression plain(QStringLiteral("SET([ ]+([\\w_]{3,9})([ ]+[-\\d]{1,3})?)+[ ]*(?<return>[\\r\\n]+)"),
-                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression plainSet(QStringLiteral("SET([ ]+([\\w_]{3,9})([ ]+[-\\d]{1,3})?)+[ ]*(?<return>[\\r\\n]+)"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression plainGet(QStringLiteral("GET([ ]+([\\w_]{3,9})([ ]+[-\\w]{3,14})?)+[ ]*(?<return>[\\r\\n]+)*"),
+                                      QRegularExpression::CaseInsensitiveOption);
     const QStringList words = {"SET", "set", "SET", "POS", "POS", "100", "100", "-1", "12", "1000", "--1", "x",
                                "ab", "SCN_BLOCK", "ABCDEFGHIJ", "GET", "1-", "007", "-", "é9a"};
     const QStringList separators = {" ", " ", " ", " ", "  ", "\n", "\r\n", " \n", "", "\t"};
     std::mt19937 random(20261214);
+    int setsTaken = 0;
     for (int round = 0; round < 20000; ++round) {
         QString text;
         const int length = 1 + static_cast<int>(random() % 12);
         for (int i = 0; i < length; ++i)
             text += words[random() % words.size()] + separators[random() % separators.size()];
-        const QRegularExpressionMatch expected = plain.match(text);
+        const QRegularExpressionMatch set = plainSet.match(text);
+        const QRegularExpressionMatch get = plainGet.match(text);
         QString buffer = text;
         const std::optional<Command> command = takeNextCommand(buffer);
-        const bool setTaken = command && command->kind == Command::Kind::Set;
-        if (!expected.hasMatch()) {
-            EXPECT_FALSE(setTaken) << text.toStdString();
+        if (!set.hasMatch() && !get.hasMatch()) {
+            EXPECT_FALSE(command) << text.toStdString();
             continue;
         }
-        if (command && command->kind == Command::Kind::Get)
-            continue;
-        ASSERT_TRUE(setTaken) << text.toStdString();
-        EXPECT_EQ(command->text, expected.captured()) << text.toStdString();
-        EXPECT_EQ(buffer, text.mid(expected.capturedEnd())) << text.toStdString();
+        const bool setFirst = set.hasMatch() && (!get.hasMatch() || set.capturedStart() < get.capturedStart());
+        const QRegularExpressionMatch& first = setFirst ? set : get;
+        ASSERT_TRUE(command) << text.toStdString();
+        EXPECT_EQ(command->kind, setFirst ? Command::Kind::Set : Command::Kind::Get) << text.toStdString();
+        EXPECT_EQ(command->text, first.captured()) << text.toStdString();
+        EXPECT_EQ(buffer, text.mid(first.capturedEnd())) << text.toStdString();
+        setsTaken += setFirst ? 1 : 0;
     }
+    EXPECT_GT(setsTaken, 1000);
 }
 
 // A long run of three-digit words without a valid end would make a
