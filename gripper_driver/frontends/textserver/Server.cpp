@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace Gripper {
 
@@ -107,8 +108,8 @@ void Server::onClientSocketConnection()
 
 void Server::onClientSocketDisconnect()
 {
-    auto* socket = qobject_cast<QTcpSocket*>(sender());
-    if (socket == nullptr || !clientSockets.contains(socket))
+    QTcpSocket* socket = clientOf(sender());
+    if (socket == nullptr)
         return;
     qInfo() << "TCP Client disconnected from gripper: " << peerOf(socket);
     disconnect(socket, nullptr, this, nullptr);
@@ -120,8 +121,8 @@ void Server::onClientSocketDisconnect()
 
 void Server::onClientSocketReadData()
 {
-    auto* socket = qobject_cast<QTcpSocket*>(sender());
-    if (socket == nullptr || !socketBuffers.contains(socket))
+    QTcpSocket* socket = clientOf(sender());
+    if (socket == nullptr)
         return;
     const QPointer<QTcpSocket> client(socket);
     socketBuffers[socket] += TextProtocol::decodeReceivedBytes(socket->readAll());
@@ -200,11 +201,17 @@ void Server::decodeGetVariables(QTcpSocket* socket, const QString& command, int 
     socket->flush();
 }
 
-bool Server::selectSlaveId(QTcpSocket* socket, int slaveId)
+bool Server::selectSlaveId(const QPointer<QTcpSocket>& socket, int slaveId)
 {
-    if (socketSlaveIds.contains(socket))
-        socketSlaveIds[socket] = slaveId;
+    if (isConnectedClient(socket))
+        socketSlaveIds[socket.data()] = slaveId;
     return gripperService->getDiscoveredSlaveIds().contains(static_cast<quint8>(slaveId));
+}
+
+QTcpSocket* Server::clientOf(const QObject* sender) const
+{
+    const auto client = std::find(clientSockets.cbegin(), clientSockets.cend(), sender);
+    return client == clientSockets.cend() ? nullptr : *client;
 }
 
 bool Server::isConnectedClient(const QPointer<QTcpSocket>& socket) const

@@ -87,7 +87,10 @@ private:
     void decodeSetVariables(QTcpSocket* socket, const QString& command, int slaveId);
     void decodeGetVariables(QTcpSocket* socket, const QString& command, int slaveId);
     // Stores the selection of a client that is still connected; false when no gripper has that id.
-    bool selectSlaveId(QTcpSocket* socket, int slaveId);
+    bool selectSlaveId(const QPointer<QTcpSocket>& socket, int slaveId);
+    // The connected client that sent a signal, found by address only: a queued
+    // signal may name a socket that has gone meanwhile.
+    QTcpSocket* clientOf(const QObject* sender) const;
     bool isConnectedClient(const QPointer<QTcpSocket>& socket) const;
     void dropTextBeyondBound(QTcpSocket* socket);
 
