@@ -233,7 +233,9 @@ TEST_F(TextServerTest, KeepsServingThroughGarbageFloodsAndManyClients)
     EXPECT_EQ(probe->get("SID"), "[9]");
     binary->send("\nGET VER\n");
     EXPECT_TRUE(binary->readUntilMatch(QRegularExpression("(.|\\n)*VER KMB-2\\.0\\.0\\n")).endsWith(driverVersionAnswer));
+#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps freed memory resident
     EXPECT_LT(residentKilobytes() - residentBefore, 16 * 1024);
+#endif
 }
 
 TEST_F(TextServerTest, ServesOtherCommandsWhileABlockingScanWaits)
