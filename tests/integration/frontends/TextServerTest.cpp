@@ -102,6 +102,9 @@ const Conversation conversations[] = {
     {"set waits for its line end", {{"SET LGN 1", ""}, {"\nGET LGN\n", "ackLGN 1\n"}, {"SET LGN 0\n", "ack"}}},
     {"NUL drops the rest of the read", {{QByteArray("GET STA\n\0GET POS\n", 17), "STA \\d\n"},
                                         {"GET VER\n", "VER KMB-2\\.0\\.0\n"}}},
+    {"upgrade without a bootloader jump", {{"SET UPG 1\n", "ack"}, {"GET UPG\n", "UPG 0\n"}}},
+    {"paused bus, last as it restarts discovery", {{"SET MUTE 1\nGET DRI\n", "ackDRI SCANNING\n"},
+                                                   {"SET MUTE 0\n", "ack"}}},
 };
 
 } // namespace
@@ -277,4 +280,14 @@ TEST_F(TextServerTest, EndsWithStatusZeroOnSigtermDuringABlockingScan)
     EXPECT_EQ(bus.daemon.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(bus.daemon.exitCode(), 0);
     EXPECT_TRUE(bus.daemon.standardError().contains("Info: Exiting GripperList main thread loop"));
+}
+
+TEST_F(TextServerTest, RefusesABootloaderJumpOfAnAbsentGripperAndReconnectsTheOthers)
+{
+    auto client = connect();
+    ASSERT_EQ(client->set("SID 5"), "nak");
+    client->send("SET BLD 1\n");
+    EXPECT_EQ(client->read(3, DaemonOnToolPort::discoveryTimeoutMs), "nak");
+    EXPECT_EQ(client->get("SID"), "[9]");
+    EXPECT_EQ(client->get("DRI"), "RUNNING");
 }
