@@ -411,13 +411,13 @@ bool GripperList::requestBlockingScan()
         qInfo() << "Blocking scan refused as scanning the gripper is currently disabled";
         return false;
     }
-    const bool timedOut = qWaitForSignalWhileProcessingEvents(this, &GripperList::blockingScanCompleted,
-                                                              blockingScanTimeout, [this] {
-                                                                  std::lock_guard<std::mutex> lock(stepMutex);
-                                                                  setState(GripperListState::Discover, Scanning);
-                                                                  blockingScanRequested.exchange(true);
-                                                              });
-    if (timedOut) {
+    const auto requestDiscovery = [this] {
+        std::lock_guard<std::mutex> lock(stepMutex);
+        setState(GripperListState::Discover, Scanning);
+        blockingScanRequested.exchange(true);
+    };
+    if (qWaitForSignalWhileProcessingEvents(this, &GripperList::blockingScanCompleted, blockingScanTimeout,
+                                            requestDiscovery)) {
         qWarning() << "Timeout occured while waiting for blocking scan to complete.";
         return false;
     }
@@ -429,16 +429,15 @@ void GripperList::disconnectFromDevice()
 {
     if (!isModbusConnected())
         return;
-    const bool timedOut = qWaitForSignalWhileProcessingEvents(this, &GripperList::modbusDisconnected,
-                                                              disconnectionTimeout, [this] {
-                                                                  {
-                                                                      std::lock_guard<std::mutex> lock(stepMutex);
-                                                                      setState(GripperListState::ModbusDisconnect,
-                                                                               Running);
-                                                                  }
-                                                                  qInfo() << "Waiting for modbus device disconnection...";
-                                                              });
-    if (timedOut)
+    const auto requestDisconnection = [this] {
+        {
+            std::lock_guard<std::mutex> lock(stepMutex);
+            setState(GripperListState::ModbusDisconnect, Running);
+        }
+        qInfo() << "Waiting for modbus device disconnection...";
+    };
+    if (qWaitForSignalWhileProcessingEvents(this, &GripperList::modbusDisconnected, disconnectionTimeout,
+                                            requestDisconnection))
         qWarning() << "Timeout while waiting for modbus device to be disconnected";
     else
         qInfo() << "Wait complete for modbus device disconnection!";
@@ -446,17 +445,16 @@ void GripperList::disconnectFromDevice()
 
 void GripperList::unpauseAndForceReconnection(const GripperReconnectionInfo& info)
 {
-    const bool timedOut = qWaitForSignalWhileProcessingEvents(this, &GripperList::grippersReconnected,
-                                                              reconnectionTimeout, [this, &info] {
-                                                                  {
-                                                                      std::lock_guard<std::mutex> lock(stepMutex);
-                                                                      reconnectionInfo =
-                                                                          std::make_unique<GripperReconnectionInfo>(info);
-                                                                      blockingScanRequested.exchange(true);
-                                                                  }
-                                                                  setPauseAllInteractions(false);
-                                                              });
-    if (timedOut)
+    const auto requestReconnection = [this, &info] {
+        {
+            std::lock_guard<std::mutex> lock(stepMutex);
+            reconnectionInfo = std::make_unique<GripperReconnectionInfo>(info);
+            blockingScanRequested.exchange(true);
+        }
+        setPauseAllInteractions(false);
+    };
+    if (qWaitForSignalWhileProcessingEvents(this, &GripperList::grippersReconnected, reconnectionTimeout,
+                                            requestReconnection))
         throw TimeoutException("Timeout while waiting for grippers to reconnect");
     qInfo() << "Grippers reconnection completed!";
 }
@@ -471,23 +469,28 @@ void GripperList::cancelForceReconnection()
 bool GripperList::updateGripperSlaveId(quint8 oldId, quint8 newId)
 {
     const auto gripper = getGripperFromSlaveId(oldId);
+    // A gripper already on the new id has nothing to change and would never
+    // report a change: that is a success, at once.
     bool changed = oldId == newId;
     if (!changed) {
+        const auto queueChange = [this, oldId, newId] {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            pendingSlaveIdUpdates.insert(oldId, newId);
+        };
         changed = !qWaitForSignalWhileProcessingEvents(gripper.get(), &VK2FingerGripper::gripperSlaveIdChanged,
-                                                       slaveIdChangeTimeout, [this, oldId, newId] {
-                                                           std::lock_guard<std::mutex> lock(mapMutex);
-                                                           pendingSlaveIdUpdates.insert(oldId, newId);
-                                                       });
+                                                       slaveIdChangeTimeout, queueChange);
     }
-    if (changed) {
-        // The gripper reports its new id before the list re-keys it; the end of
-        // that step makes the map show the new id before this call returns.
-        std::lock_guard<std::mutex> settle(stepMutex);
-        qInfo() << "updateGripperSlaveId: update slave id from " << oldId << " to " << newId;
-    } else {
+    if (!changed) {
         qInfo() << "updateGripperSlaveId: Failed to update slave id from " << oldId << " to " << newId;
+        return false;
     }
-    return changed;
+    {
+        // The gripper reports its new id before the list re-keys it: waiting for
+        // the end of that step makes the map show the new id once this returns.
+        std::lock_guard<std::mutex> endOfStep(stepMutex);
+    }
+    qInfo() << "updateGripperSlaveId: update slave id from " << oldId << " to " << newId;
+    return true;
 }
 
 void GripperList::setPauseAllInteractions(bool pause)

@@ -190,8 +190,11 @@ bool GripperService::jumpToBootloader(int slaveId)
 {
     disconnectAndPause();
     const quint8 id = static_cast<quint8>(slaveId);
-    if (isInReconnectionInfo(id))
-        return firmwareUpgradeService->jumpGripperToBootloader(id, reconnectionInfo->portName);
+    if (isInReconnectionInfo(id)) {
+        // The jump processes events: a reconnection asked for meanwhile may drop the info.
+        const QString portName = reconnectionInfo->portName;
+        return firmwareUpgradeService->jumpGripperToBootloader(id, portName);
+    }
     reconnectAndResume({});
     qInfo() << "Jumping gripper with slaveId" << slaveId << " to bootloader failed.";
     return false;
@@ -320,14 +323,14 @@ void GripperService::triggerAutoRelease(int slaveId, bool direction) const
 void GripperService::setSpeedNormRequest(const std::vector<quint8>& slaveIds, float percent) const
 {
     const quint16 raw = findGripperScaledValueFromPercentageNorm(percent);
-    for (quint8 id : std::vector<quint8>(slaveIds))
+    for (quint8 id : slaveIds)
         setSpeedRequest(id, raw);
 }
 
 void GripperService::setForceNormRequest(const std::vector<quint8>& slaveIds, float percent) const
 {
     const quint16 raw = findGripperScaledValueFromPercentageNorm(percent);
-    for (quint8 id : std::vector<quint8>(slaveIds))
+    for (quint8 id : slaveIds)
         setForceRequest(id, raw);
 }
 
@@ -556,12 +559,11 @@ quint8 GripperService::rawPositionInUnit(float value, Unit unit, const GripperLi
 void GripperService::moveGripperToPosition(const std::vector<quint8>& slaveIds, float value, Unit unit,
                                            const std::vector<GripperLimits>& limits, int timeoutMs) const
 {
-    const std::vector<quint8> ids = slaveIds;
-    if (limits.size() < ids.size())
+    if (limits.size() < slaveIds.size())
         throw std::out_of_range("moveGripperToPosition: fewer gripper limits than slave ids");
-    for (size_t i = 0; i < ids.size(); ++i)
-        setPositionRequestAndWaitUntilSet(ids[i], rawPositionInUnit(value, unit, limits[i]), timeoutMs);
-    for (quint8 id : ids)
+    for (size_t i = 0; i < slaveIds.size(); ++i)
+        setPositionRequestAndWaitUntilSet(slaveIds[i], rawPositionInUnit(value, unit, limits[i]), timeoutMs);
+    for (quint8 id : slaveIds)
         setGotoRequest(id, true);
 }
 

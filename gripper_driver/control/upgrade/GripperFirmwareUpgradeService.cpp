@@ -34,12 +34,6 @@ GripperFirmwareUpgradeService::GripperFirmwareUpgradeService(
             &GripperFirmwareUpgradeService::onReadyReadStandardError);
 }
 
-// The gripper of the last jump goes before the transport it uses.
-GripperFirmwareUpgradeService::~GripperFirmwareUpgradeService()
-{
-    jumpGripper.reset();
-}
-
 bool GripperFirmwareUpgradeService::jumpGripperToBootloader(unsigned char slaveId, const QString& portName)
 {
     jumpModbus = modbusFactory->createModbus(portName, QSerialPort::Baud115200);

@@ -40,7 +40,6 @@ public:
     // The process is lent, not owned.
     GripperFirmwareUpgradeService(QProcessWrapper* process, const std::shared_ptr<VKModbusCustomFactory>& modbusFactory,
                                   const std::shared_ptr<VK2FingerGripperFactory>& gripperFactory);
-    ~GripperFirmwareUpgradeService() override;
 
     // Opens portName, reads the gripper's firmware version and commands the jump.
     bool jumpGripperToBootloader(unsigned char slaveId, const QString& portName);
@@ -71,6 +70,7 @@ private:
     QProcessWrapper* process;
     std::shared_ptr<VKModbusCustomFactory> modbusFactory;
     std::shared_ptr<VK2FingerGripperFactory> gripperFactory;
+    // The transport and gripper of the last jump; the gripper goes first.
     std::shared_ptr<VKModbusCustom> jumpModbus;
     std::unique_ptr<VK2FingerGripper> jumpGripper;
 };

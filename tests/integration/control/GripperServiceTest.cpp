@@ -11,7 +11,8 @@ using namespace Gripper;
 
 namespace {
 
-constexpr int echoTimeoutMs = 1000;
+// Generous: the echo time-out is the subject of one test only.
+constexpr int echoTimeoutMs = 5000;
 constexpr int positionRequestRegister = 1001;
 constexpr int speedForceRegister = 1002;
 const GripperLimits fingers(100, 0, 0, 85);
@@ -217,6 +218,22 @@ TEST_F(GripperServiceTest, ARequestArrivingDuringASlaveIdChangeIsServed)
     EXPECT_EQ(service->getDiscoveredSlaveIds(), (QVector<quint8>{3, 9}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return simulator.registerValue(9, speedForceRegister) >> 8 == 77; }, waitMs));
     EXPECT_THROW(service->updateGripperSlaveId(2, 4), GripperNotFoundException);
+}
+
+TEST_F(GripperServiceTest, AReconnectionThatMissesAGripperGivesUpAfterItsTimeOut)
+{
+    service->disconnectAndPause();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(service->reconnectAndResume({9, 5}));
+    EXPECT_GE(elapsed.elapsed(), 15000);
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: An operation during reconnection did not complete in the allowed "
+                                            "timeout:  Timeout while waiting for grippers to reconnect")))
+        << logText().toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: Cancelling force reconnection")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: Reconnecting completed!")));
+    EXPECT_FALSE(service->isGripperDisconnectedAndPaused());
+    EXPECT_TRUE(service->requestBlockingScan()) << "the list runs again";
 }
 
 TEST_F(GripperServiceTest, AJumpOfAGripperNotInServiceReconnectsTheOthers)

@@ -40,7 +40,12 @@ protected:
                 std::make_shared<Gripper::VK2FingerGripperFactory>()));
         list->start();
         list->unpauseAndForceReconnection({simulator.portPath(), {}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service->getDiscoveredSlaveIds().size() == slaveIds.size(); }, waitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return service->getDiscoveredSlaveIds().size() == slaveIds.size() &&
+                       service->getPrintableState() == QLatin1String("RUNNING");
+            },
+            waitMs));
     }
 
     void TearDown() override

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Eventually.h"
 #include "GripperSimulator.h"
 #include "device/VKModbusCustomFactory.h"
 
@@ -29,13 +30,7 @@ protected:
     // Polls a condition until it holds or the time-out expires.
     static bool eventually(const std::function<bool()>& condition, int timeoutMs = 3000)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(10);
-        }
-        return true;
+        return ::eventually(condition, timeoutMs);
     }
 
     GripperSimulator simulator;

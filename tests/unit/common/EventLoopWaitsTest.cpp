@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -49,6 +50,14 @@ TEST(WaitForSignalTest, ZeroTimeOutWaitsForTheSignal)
     clock.start();
     EXPECT_FALSE(qWaitForSignalWhileProcessingEvents(&sender, &DelayedSignal::fired, 0ms));
     EXPECT_GE(clock.elapsed(), 590);
+}
+
+TEST(WaitForSignalTest, SignalThatAnotherThreadEmitsInReplyToTheTriggerIsSeen)
+{
+    DelayedSignal sender(100000);
+    EXPECT_FALSE(qWaitForSignalWhileProcessingEvents(&sender, &DelayedSignal::fired, 500ms, [&sender] {
+        std::thread([&sender] { emit sender.fired(); }).join();
+    }));
 }
 
 TEST(WaitForSignalTest, SignalEmittedBeforeTheWaitIsNotSeen)
