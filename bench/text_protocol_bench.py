@@ -23,7 +23,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
+import selectors
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -79,24 +79,32 @@ def percentile(values, share):
 
 
 def round_trips(port, clients, requests):
-    times = [[] for _ in range(clients)]
+    """GET POS on every client, each with one request outstanding, driven from
+    one thread so that the clients do not contend for the interpreter."""
     connections = [Client(port) for _ in range(clients)]
-
-    def run(index):
-        for _ in range(requests):
-            start = time.perf_counter()
-            connections[index].get(b"POS")
-            times[index].append((time.perf_counter() - start) * 1000.0)
-
-    threads = [threading.Thread(target=run, args=(i,)) for i in range(clients)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    selector = selectors.DefaultSelector()
+    sent_at, left, times = {}, {}, []
     for connection in connections:
+        connection.sock.setblocking(False)
+        selector.register(connection.sock, selectors.EVENT_READ, connection)
+        left[connection] = requests
+        sent_at[connection] = time.perf_counter()
+        connection.sock.sendall(b"GET POS\n")
+    while any(left.values()):
+        for key, _ in selector.select(timeout=10):
+            connection = key.data
+            connection.pending += connection.sock.recv(4096)
+            while b"\n" in connection.pending:
+                _, connection.pending = connection.pending.split(b"\n", 1)
+                times.append((time.perf_counter() - sent_at[connection]) * 1000.0)
+                left[connection] -= 1
+                if left[connection]:
+                    sent_at[connection] = time.perf_counter()
+                    connection.sock.sendall(b"GET POS\n")
+    for connection in connections:
+        selector.unregister(connection.sock)
         connection.close()
-    merged = [t for per_client in times for t in per_client]
-    return statistics.median(merged), percentile(merged, 0.99)
+    return statistics.median(times), percentile(times, 0.99)
 
 
 def echo_times(port, rounds):
