@@ -113,7 +113,7 @@ TEST_F(TwoGrippersTest, AnswersTheProtocolsEdgeCases)
 {
     auto setup = connect();
     // A selection takes effect from the next command read.
-    for (const QByteArray& pairs : {"SID 2", "SPE 17", "SID 9", "SPE 33"})
+    for (const char* pairs : {"SID 2", "SPE 17", "SID 9", "SPE 33"})
         ASSERT_EQ(setup->set(pairs), "ack");
     for (const Conversation& conversation : conversations) {
         SCOPED_TRACE(conversation.name);
