@@ -95,15 +95,16 @@ std::optional<Command> takeNextCommand(QString& buffer)
     return std::nullopt;
 }
 
+// Every pair starts with blanks and the command's "SET" has none, so taking
+// the pairs one after the other is the same as removing each pair from the
+// command and searching it again from its start.
 QVector<SetPair> parseSetPairs(const QString& setCommand)
 {
     QVector<SetPair> pairs;
-    QString rest = setCommand;
-    for (QRegularExpressionMatch pair = setPairPattern().match(rest); pair.hasMatch();
-         pair = setPairPattern().match(rest)) {
-        pairs.append({pair.captured(QStringLiteral("variable")).toUpper(),
-                      valueByte(pair.captured(QStringLiteral("value")))});
-        rest.remove(pair.capturedStart(), pair.capturedLength());
+    for (QRegularExpressionMatchIterator pair = setPairPattern().globalMatch(setCommand); pair.hasNext();) {
+        const QRegularExpressionMatch match = pair.next();
+        pairs.append({match.captured(QStringLiteral("variable")).toUpper(),
+                      valueByte(match.captured(QStringLiteral("value")))});
     }
     return pairs;
 }

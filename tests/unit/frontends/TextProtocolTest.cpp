@@ -57,6 +57,29 @@ QStringList withoutLineEnds(QStringList commands)
     return commands.replaceInStrings(lineEndMark, QString());
 }
 
+// The pairs of a SET command as the protocol describes taking them: match the
+// pair pattern, remove the match from the command, search again from its start.
+QStringList pairsByRemoval(QString command)
+{
+    const QRegularExpression pair(QStringLiteral("[ ]+(?<variable>[\\w_]{3,9})([ ]+(?<value>[-\\d]{1,3}))?"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    QStringList pairs;
+    for (QRegularExpressionMatch match = pair.match(command); match.hasMatch(); match = pair.match(command)) {
+        pairs.append(match.captured(QStringLiteral("variable")).toUpper() + QLatin1Char('=') +
+                     QString::number(match.captured(QStringLiteral("value")).toInt() & 0xFF));
+        command.remove(match.capturedStart(), match.capturedLength());
+    }
+    return pairs;
+}
+
+QStringList pairsOf(const QString& command)
+{
+    QStringList pairs;
+    for (const SetPair& pair : parseSetPairs(command))
+        pairs.append(pair.variable + QLatin1Char('=') + QString::number(pair.byte));
+    return pairs;
+}
+
 struct StreamCase
 {
     QByteArray received;
@@ -194,6 +217,9 @@ TEST(TextProtocolTest, TakesTheCommandThePlainPatternsFindFirst)
         EXPECT_EQ(command->kind, setFirst ? Command::Kind::Set : Command::Kind::Get) << text.toStdString();
         EXPECT_EQ(command->text, first.captured()) << text.toStdString();
         EXPECT_EQ(buffer, text.mid(first.capturedEnd())) << text.toStdString();
+        if (setFirst) {
+            EXPECT_EQ(pairsOf(command->text), pairsByRemoval(command->text)) << text.toStdString();
+        }
         setsTaken += setFirst ? 1 : 0;
     }
     EXPECT_GT(setsTaken, 1000);
