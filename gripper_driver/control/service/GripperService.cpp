@@ -26,7 +26,6 @@ constexpr unsigned long echoPollMs = 10;
 constexpr int openCloseTimeoutMs = 1000;
 constexpr quint8 openPosition = 0;
 constexpr quint8 closedPosition = 255;
-constexpr quint8 activatedEcho = 1;
 constexpr quint16 milliamperesPerStep = 10;
 constexpr quint16 peakCurrentOfOneGripper = 600;
 constexpr quint16 peakCurrentOfSeveralGrippers = 450;
@@ -153,6 +152,8 @@ bool GripperService::reconnectAndResume(const std::vector<quint8>& slaveIds)
         result = performReconnection(slaveIds);
     } catch (const std::exception& e) {
         qWarning() << "Error while reconnecting grippers: " << e.what();
+        // The list was resumed: the service must not go on claiming it paused.
+        reconnectionInfo.reset();
         result = false;
     }
     qInfo() << "Reconnecting completed!";

@@ -142,3 +142,19 @@ TEST_F(FirmwareUpgradeTest, AGripperAlreadyInItsBootloaderCannotJump)
     EXPECT_FALSE(service.upgradeGripperFirmware(slaveId));
     EXPECT_TRUE(tool.starts().isEmpty());
 }
+
+TEST_F(FirmwareUpgradeTest, AToolThatFailsEndsTheUpgradeWithItsExitStatusInTheLog)
+{
+    const UpgradeToolStandIn failingTool(22);
+    ASSERT_TRUE(failingTool.isReady());
+    ASSERT_TRUE(service.jumpGripperToBootloader(slaveId, portName));
+    EXPECT_TRUE(service.upgradeGripperFirmware(slaveId));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !service.isUpgrading(); }, waitMs));
+    EXPECT_TRUE(log.contains(QStringLiteral("Info: Bifor upgrade started :  false"))) << logText().toStdString();
+    EXPECT_TRUE(logEventuallyContains(QStringLiteral("Info: \"%1\\n\"").arg(UpgradeToolStandIn::standardErrorLine)));
+    const QStringList messages = log.messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& line) {
+        return line.endsWith(QLatin1String("completed with exit code 22 which is an error"));
+    })) << logText().toStdString();
+    EXPECT_EQ(failingTool.starts().size(), 1);
+}

@@ -236,6 +236,20 @@ TEST_F(GripperServiceTest, AReconnectionThatMissesAGripperGivesUpAfterItsTimeOut
     EXPECT_TRUE(service->requestBlockingScan()) << "the list runs again";
 }
 
+TEST_F(GripperServiceTest, AGripperLostWhileTheReconnectionActivatesEndsItResumed)
+{
+    service->disconnectAndPause();
+    // Gripper 9 keeps the activation waiting while the list loses gripper 2.
+    simulator.setFault(9, QStringLiteral("inactive"));
+    QObject::connect(list.get(), &GripperList::grippersReconnected, list.get(),
+                     [&] { simulator.setFault(2, QStringLiteral("mute")); });
+    EXPECT_FALSE(service->reconnectAndResume({9, 2}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Warning: Error while reconnecting grippers:  Gripper with ID 2 not found")))
+        << logText().toStdString();
+    EXPECT_FALSE(service->isGripperDisconnectedAndPaused());
+    EXPECT_EQ(service->getDiscoveredSlaveIds(), QVector<quint8>{9});
+}
+
 TEST_F(GripperServiceTest, AJumpOfAGripperNotInServiceReconnectsTheOthers)
 {
     EXPECT_FALSE(service->jumpToBootloader(5));
