@@ -291,3 +291,18 @@ TEST_F(TextServerTest, RefusesABootloaderJumpOfAnAbsentGripperAndReconnectsTheOt
     EXPECT_EQ(client->get("SID"), "[9]");
     EXPECT_EQ(client->get("DRI"), "RUNNING");
 }
+
+// Slave id 5 is never scanned for, so the tool port is scanned again by GET SCN_PORT.
+TEST(TextServerPortScanTest, DropsTheAnswerOfAGetWhoseClientLeftWhileItWaited)
+{
+    DaemonOnToolPort bus({5});
+    ASSERT_TRUE(bus.simulator->isReady());
+    auto leaving = std::make_unique<TextClient>(bus.textPort());
+    ASSERT_EQ(leaving->get("SID"), "[]");
+    leaving->send("GET SCN_PORT ttyVirtualTool\n");
+    ASSERT_TRUE(bus.daemon.waitForLog("Info: SCN_PORT value : \"ttyVirtualTool\""));
+    leaving.reset();
+    EXPECT_TRUE(bus.daemon.waitForLog("Info: SCN_PORT answer : false", DaemonOnToolPort::discoveryTimeoutMs));
+    EXPECT_TRUE(bus.daemon.waitForLog("Info: Could not return the answer because the socket is closed."));
+    EXPECT_EQ(TextClient(bus.textPort()).get("VER"), "KMB-2.0.0");
+}
