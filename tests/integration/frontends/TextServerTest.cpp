@@ -14,8 +14,9 @@ const QByteArray driverVersionAnswer = "VER KMB-2.0.0\n";
 class TextServerTest : public ::testing::Test
 {
 protected:
-    explicit TextServerTest(const QList<int>& slaveIds = {9})
-        : bus(slaveIds), slaveIds(slaveIds)
+    explicit TextServerTest(const QList<int>& slaveIds = {9},
+                            const std::function<void(GripperSimulator&)>& prepare = {})
+        : bus(slaveIds, prepare), slaveIds(slaveIds)
     {
     }
 
@@ -54,11 +55,23 @@ protected:
     QList<int> slaveIds;
 };
 
+// Identity and counter registers that tell the grippers and the variables apart.
+void setIdentities(GripperSimulator& simulator)
+{
+    for (int id : {9, 2}) {
+        simulator.setRegister(id, 512, id);        // serial number
+        simulator.setRegister(id, 514, 2020 + id); // production year
+        simulator.setRegister(id, 600, 7);         // cycles, low word
+        simulator.setRegister(id, 602, 8);         // seconds the pump was on, low word
+        simulator.setRegister(id, 604, 9);         // pump activations, low word
+    }
+}
+
 class TwoGrippersTest : public TextServerTest
 {
 protected:
     TwoGrippersTest()
-        : TextServerTest({9, 2})
+        : TextServerTest({9, 2}, setIdentities)
     {
     }
 };
@@ -102,6 +115,12 @@ const Conversation conversations[] = {
     {"set waits for its line end", {{"SET LGN 1", ""}, {"\nGET LGN\n", "ackLGN 1\n"}, {"SET LGN 0\n", "ack"}}},
     {"NUL drops the rest of the read", {{QByteArray("GET STA\n\0GET POS\n", 17), "STA \\d\n"},
                                         {"GET VER\n", "VER KMB-2\\.0\\.0\n"}}},
+    {"identity and counters", {{"GET SNU\nGET PYE\nGET MDL_NUM\nGET FWV\nGET NCY\nGET PON\nGET NPA\n",
+                                "SNU GRP-009\nPYE 2029\nMDL_NUM 1\nFWV KA7-1\\.6\\.15\nNCY 7\nPON 8\nNPA 9\n"},
+                               {"SET SID 2\n", "ack"}, {"GET SNU\nGET PYE\n", "SNU GRP-002\nPYE 2022\n"}}},
+    {"echo fields", {{"GET MOD\nGET VST\nGET OBJ\nGET COU\nGET GTO\n", "MOD 0\nVST 0\nOBJ 0\nCOU 0\nGTO 0\n"}}},
+    {"request fields", {{"SET LBP 1 LBL 1 MSC 60\nGET LBP\nGET LBL\nGET MSC\n", "ackLBP 1\nLBL 1\nMSC 60\n"},
+                        {"SET LBP 0 LBL 0 MSC 0\n", "ack"}}},
     {"upgrade without a bootloader jump", {{"SET UPG 1\n", "ack"}, {"GET UPG\n", "UPG 0\n"}}},
     {"paused bus, last as it restarts discovery", {{"SET MUTE 1\nGET DRI\n", "ackDRI SCANNING\n"},
                                                    {"SET MUTE 0\n", "ack"}}},
