@@ -60,6 +60,10 @@ const QByteArray Server::__notAcknowledge = QByteArrayLiteral("nak");
 namespace {
 
 constexpr int initialSlaveId = 9;
+// Answers a client has not taken yet, beyond which its further commands are
+// left unread until it takes them: a client that sends without reading cannot
+// pile up answers here, it is held back by TCP instead.
+constexpr qint64 maxUnsentAnswerBytes = 64 * 1024;
 
 QString peerOf(const QTcpSocket* socket)
 {
@@ -102,6 +106,7 @@ void Server::onClientSocketConnection()
     // in a nested event loop starts a new pass at once: Qt does not emit
     // readyRead again while a directly connected slot for it still runs.
     connect(socket, &QTcpSocket::readyRead, this, &Server::onClientSocketReadData, Qt::QueuedConnection);
+    connect(socket, &QTcpSocket::bytesWritten, this, &Server::onClientSocketBytesWritten, Qt::QueuedConnection);
     connect(socket, &QTcpSocket::disconnected, this, &Server::onClientSocketDisconnect);
     qInfo() << "TCP Client connected to gripper: " << peerOf(socket);
 }
@@ -122,7 +127,20 @@ void Server::onClientSocketDisconnect()
 void Server::onClientSocketReadData()
 {
     QTcpSocket* socket = clientOf(sender());
-    if (socket == nullptr)
+    if (socket != nullptr)
+        receive(socket);
+}
+
+void Server::onClientSocketBytesWritten()
+{
+    QTcpSocket* socket = clientOf(sender());
+    if (socket != nullptr && socket->bytesAvailable() > 0)
+        receive(socket);
+}
+
+void Server::receive(QTcpSocket* socket)
+{
+    if (socket->bytesToWrite() > maxUnsentAnswerBytes)
         return;
     const QPointer<QTcpSocket> client(socket);
     socketBuffers[socket] += TextProtocol::decodeReceivedBytes(socket->readAll());

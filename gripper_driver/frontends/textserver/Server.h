@@ -83,7 +83,13 @@ public slots:
     // One processing pass: executes every command in the client's buffer.
     void processSocket(QTcpSocket* socket);
 
+private slots:
+    // Goes on reading a client that was held back while its answers piled up.
+    void onClientSocketBytesWritten();
+
 private:
+    // Reads what the client sent and processes it, unless its answers are piling up.
+    void receive(QTcpSocket* socket);
     void decodeSetVariables(QTcpSocket* socket, const QString& command, int slaveId);
     void decodeGetVariables(QTcpSocket* socket, const QString& command, int slaveId);
     // Stores the selection of a client that is still connected; false when no gripper has that id.

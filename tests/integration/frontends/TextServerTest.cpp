@@ -221,7 +221,7 @@ TEST_F(TextServerTest, ForgetsAnUnpluggedGripperAndFindsItAgain)
 
 TEST_F(TextServerTest, KeepsServingThroughGarbageFloodsAndManyClients)
 {
-    const qint64 residentBefore = residentKilobytes();
+    [[maybe_unused]] const qint64 residentBefore = residentKilobytes();
     QRandomGenerator random(1214);
 
     auto garbage = connect();
