@@ -2,7 +2,6 @@
 #include "QtPrinters.h"
 #include "TextClient.h"
 
-#include <QFile>
 #include <QTcpServer>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -59,17 +58,6 @@ TEST(DaemonAssemblyTest, EndsWithAFatalLogWhenTheTextPortIsTaken)
 }
 
 namespace {
-
-qint64 residentKilobytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
 
 // A client that sends without reading, with a small receive buffer so that the
 // kernel holds few of its answers.
@@ -138,13 +126,13 @@ TEST(DaemonAssemblyTest, HoldsBackAClientThatDoesNotTakeItsAnswersAndLosesNoComm
     const QList<int> ports = freeTcpPorts(2);
     DaemonProcess daemon(portArguments(ports));
     ASSERT_EQ(TextClient(ports[0]).get("VER"), "KMB-2.0.0");
-    const qint64 residentBefore = residentKilobytes(daemon.processId());
+    const qint64 residentBefore = daemon.residentKilobytes();
 
     NonReadingClient client(ports[0]);
     ASSERT_TRUE(client.connected);
     const QByteArray command = "GET VER\n";
     const qint64 sent = client.sendUntilStalled(command.repeated(1024 * 1024), 1000);
-    EXPECT_LT(residentKilobytes(daemon.processId()) - residentBefore, 4 * 1024);
+    EXPECT_LT(daemon.residentKilobytes() - residentBefore, 4 * 1024);
 
     // Where a read ends right in front of a line end, that GET is answered bare: count the values.
     const qint64 commands = sent / command.size();

@@ -1,7 +1,6 @@
 #include "DaemonOnToolPort.h"
 #include "QtPrinters.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -38,17 +37,6 @@ protected:
     std::unique_ptr<TextClient> connect()
     {
         return std::make_unique<TextClient>(bus.textPort());
-    }
-
-    qint64 residentKilobytes()
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(bus.daemon.processId()));
-        status.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-        return -1;
     }
 
     DaemonOnToolPort bus;
@@ -221,7 +209,7 @@ TEST_F(TextServerTest, ForgetsAnUnpluggedGripperAndFindsItAgain)
 
 TEST_F(TextServerTest, KeepsServingThroughGarbageFloodsAndManyClients)
 {
-    [[maybe_unused]] const qint64 residentBefore = residentKilobytes();
+    [[maybe_unused]] const qint64 residentBefore = bus.daemon.residentKilobytes();
     QRandomGenerator random(1214);
 
     auto garbage = connect();
@@ -256,7 +244,7 @@ TEST_F(TextServerTest, KeepsServingThroughGarbageFloodsAndManyClients)
     binary->send("\nGET VER\n");
     EXPECT_TRUE(binary->readUntilMatch(QRegularExpression("(.|\\n)*VER KMB-2\\.0\\.0\\n")).endsWith(driverVersionAnswer));
 #ifndef __SANITIZE_ADDRESS__ // its quarantine keeps freed memory resident
-    EXPECT_LT(residentKilobytes() - residentBefore, 16 * 1024);
+    EXPECT_LT(bus.daemon.residentKilobytes() - residentBefore, 16 * 1024);
 #endif
 }
 
