@@ -1,4 +1,5 @@
 #include "DaemonProcess.h"
+#include "TextClient.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -8,6 +9,13 @@
 namespace {
 
 const QByteArray started = "Info: The application temp directory is";
+
+// Ports of their own, so that daemons of tests that run in parallel do not meet.
+QStringList freePorts()
+{
+    const QList<int> ports = freeTcpPorts(2);
+    return {"-p", QString::number(ports[0]), "--xp", QString::number(ports[1])};
+}
 
 struct RefusedCase
 {
@@ -65,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, RefusedPortTest,
 
 TEST_P(QuitSignalTest, EndsTheDaemonWithStatusZeroWithinASecond)
 {
-    DaemonProcess daemon;
+    DaemonProcess daemon(freePorts());
     ASSERT_TRUE(daemon.waitForLog(started));
     daemon.sendSignal(GetParam());
     ASSERT_TRUE(daemon.waitForExit(1000));
@@ -77,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIG
 
 TEST(DaemonEntryTest, LogsItsTempDirectoryAtStart)
 {
-    DaemonProcess daemon;
+    DaemonProcess daemon(freePorts());
     ASSERT_TRUE(daemon.waitForLog(started));
     const QRegularExpression line(QStringLiteral("\\d\\d:\\d\\d:\\d\\d:\\d{6}> Info: The application temp directory is /.*/\r\n"));
     EXPECT_TRUE(line.match(QString::fromLocal8Bit(daemon.standardError())).hasMatch());
@@ -85,7 +93,7 @@ TEST(DaemonEntryTest, LogsItsTempDirectoryAtStart)
 
 TEST(DaemonEntryTest, SegmentationFaultWritesTheBacktraceReport)
 {
-    DaemonProcess daemon;
+    DaemonProcess daemon(freePorts());
     const QByteArray report = crashReport(daemon);
 
     const QByteArray header = "\nExiting because unix signal 11 was caught. Backtrace:\n\n";
@@ -100,7 +108,7 @@ TEST(DaemonEntryTest, SegmentationFaultWritesTheBacktraceReport)
 TEST(DaemonEntryTest, SecondCrashOverwritesTheBacktraceFile)
 {
     const QString oldText(4096, QChar('o'));
-    DaemonProcess first;
+    DaemonProcess first(freePorts());
     const QString path = first.workingDirectory() + "/gripper_driver-backtrace.log";
     {
         QFile file(path);

@@ -1,0 +1,315 @@
+#include "DaemonOnToolPort.h"
+#include "QtPrinters.h"
+
+#include <QRandomGenerator>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray driverVersionAnswer = "VER KMB-2.0.0\n";
+
+// Daemon and simulated grippers, found and listed before each test.
+class TextServerTest : public ::testing::Test
+{
+protected:
+    explicit TextServerTest(const QList<int>& slaveIds = {9},
+                            const std::function<void(GripperSimulator&)>& prepare = {})
+        : bus(slaveIds, prepare), slaveIds(slaveIds)
+    {
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.simulator->isReady());
+        TextClient client(bus.textPort());
+        ASSERT_TRUE(client.isConnected()) << bus.daemon.standardError().toStdString();
+        ASSERT_EQ(client.getUntil("SID", DaemonOnToolPort::slaveIdList(slaveIds), DaemonOnToolPort::discoveryTimeoutMs),
+                  DaemonOnToolPort::slaveIdList(slaveIds));
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "Daemon log:\n" << bus.daemon.standardError().toStdString();
+    }
+
+    std::unique_ptr<TextClient> connect()
+    {
+        return std::make_unique<TextClient>(bus.textPort());
+    }
+
+    DaemonOnToolPort bus;
+    QList<int> slaveIds;
+};
+
+// Identity and counter registers that tell the grippers and the variables apart.
+void setIdentities(GripperSimulator& simulator)
+{
+    for (int id : {9, 2}) {
+        simulator.setRegister(id, 512, id);        // serial number
+        simulator.setRegister(id, 514, 2020 + id); // production year
+        simulator.setRegister(id, 600, 7);         // cycles, low word
+        simulator.setRegister(id, 602, 8);         // seconds the pump was on, low word
+        simulator.setRegister(id, 604, 9);         // pump activations, low word
+    }
+}
+
+class TwoGrippersTest : public TextServerTest
+{
+protected:
+    TwoGrippersTest()
+        : TextServerTest({9, 2}, setIdentities)
+    {
+    }
+};
+
+// One step of a conversation: what the client sends and the whole answer it
+// gets (a pattern); an empty answer means that nothing arrives.
+struct Step
+{
+    QByteArray send;
+    QString answer;
+};
+
+struct Conversation
+{
+    const char* name;
+    QVector<Step> steps;
+};
+
+constexpr int silenceMs = 300;
+
+// The edge cases of the protocol, each on a fresh client with gripper 9 selected;
+// gripper 2 has speed 17 and gripper 9 speed 33 when they start.
+const Conversation conversations[] = {
+    {"lower case", {{"get pos\n", "POS \\d+\n"}, {"set pos 100\n", "ack"}}},
+    {"bare answer without line end", {{"GET POS", "\\d+"}}},
+    {"fault with two digits", {{"GET FLT\r\n", "FLT 00\n"}}},
+    {"unknown variables", {{"GET XYZ\n", "XYZ \\?\n"}, {"SET XYZ 1\n", "ack"}}},
+    {"constants", {{"GET VER\nGET DST\nGET PCO\n", "VER KMB-2\\.0\\.0\nDST 0\nPCO 0\n"}}},
+    {"all grippers", {{"GET SID\n", "SID \\[2, 9\\]\n"}}},
+    {"value bytes", {{"SET SPE -1\nGET SPE\n", "ackSPE 255\n"}, {"SET SPE 256\nGET SPE\n", "ackSPE 0\n"},
+                     {"SET SPE 1000\nGET SPE\n", "ackSPE 100\n"}, {"SET SPE 33\n", "ack"}}},
+    {"two pairs, one answer", {{"SET LGN 1 LRD 1\nGET LGN\nGET LRD\n", "ackLGN 1\nLRD 1\n"},
+                               {"SET LGN 0 LRD 0\n", "ack"}}},
+    {"refused mode", {{"SET MOD 2\n", "nak"}, {"SET MOD 2 FOR 50\nGET FOR\n", "nakFOR 50\n"}}},
+    {"absent selection", {{"SET SID 5\n", "nak"}, {"GET POS\n", "POS \\?\n"}, {"SET POS 100\n", "ack"},
+                          {"SET SID 9\n", "ack"}, {"GET SPE\n", "SPE 33\n"}}},
+    {"selection from the next read", {{"SET SID 2\nGET SPE\n", "ackSPE 33\n"}, {"GET SPE\n", "SPE 17\n"}}},
+    {"argument after the variable", {{"GET ACT POS\n", "ACT [01]\n"}}},
+    {"port scans", {{"GET SCN_PORT ttyVirtualTool\n", "SCN_PORT 0\n"}, {"GET SCN_PORT ttyUSB9\n", "SCN_PORT 1\n"}}},
+    {"text in front", {{"xxSET LGN 1\nGET LGN\n", "ackLGN 1\n"}, {"RESET LGN 0\nGET LGN\n", "ackLGN 0\n"}}},
+    {"set waits for its line end", {{"SET LGN 1", ""}, {"\nGET LGN\n", "ackLGN 1\n"}, {"SET LGN 0\n", "ack"}}},
+    {"NUL drops the rest of the read", {{QByteArray("GET STA\n\0GET POS\n", 17), "STA \\d\n"},
+                                        {"GET VER\n", "VER KMB-2\\.0\\.0\n"}}},
+    {"identity and counters", {{"GET SNU\nGET PYE\nGET MDL_NUM\nGET FWV\nGET NCY\nGET PON\nGET NPA\n",
+                                "SNU GRP-009\nPYE 2029\nMDL_NUM 1\nFWV KA7-1\\.6\\.15\nNCY 7\nPON 8\nNPA 9\n"},
+                               {"SET SID 2\n", "ack"}, {"GET SNU\nGET PYE\n", "SNU GRP-002\nPYE 2022\n"}}},
+    {"echo fields", {{"GET MOD\nGET VST\nGET OBJ\nGET COU\nGET GTO\n", "MOD 0\nVST 0\nOBJ 0\nCOU 0\nGTO 0\n"}}},
+    {"request fields", {{"SET LBP 1 LBL 1 MSC 60\nGET LBP\nGET LBL\nGET MSC\n", "ackLBP 1\nLBL 1\nMSC 60\n"},
+                        {"SET LBP 0 LBL 0 MSC 0\n", "ack"}}},
+    {"upgrade without a bootloader jump", {{"SET UPG 1\n", "ack"}, {"GET UPG\n", "UPG 0\n"}}},
+    {"paused bus, last as it restarts discovery", {{"SET MUTE 1\nGET DRI\n", "ackDRI SCANNING\n"},
+                                                   {"SET MUTE 0\n", "ack"}}},
+};
+
+} // namespace
+
+TEST_F(TwoGrippersTest, AnswersTheProtocolsEdgeCases)
+{
+    auto setup = connect();
+    // A selection takes effect from the next command read.
+    for (const char* pairs : {"SID 2", "SPE 17", "SID 9", "SPE 33"})
+        ASSERT_EQ(setup->set(pairs), "ack");
+    for (const Conversation& conversation : conversations) {
+        SCOPED_TRACE(conversation.name);
+        auto client = connect();
+        for (const Step& step : conversation.steps) {
+            client->send(step.send);
+            if (step.answer.isEmpty()) {
+                EXPECT_EQ(client->read(1, silenceMs), QByteArray()) << step.send.toStdString();
+                continue;
+            }
+            const QRegularExpression answer(step.answer);
+            const QByteArray received = client->readUntilMatch(answer);
+            EXPECT_TRUE(answer.match(QString::fromLatin1(received)).hasMatch())
+                << step.send.toStdString() << " answered " << received.toStdString();
+        }
+    }
+}
+
+TEST_F(TwoGrippersTest, KeepsSeparateBuffersAndSelectionsPerClient)
+{
+    auto first = connect();
+    auto second = connect();
+    ASSERT_EQ(first->set("SID 2"), "ack");
+    first->send("SET LGN");
+    ASSERT_EQ(second->set("LGN 0"), "ack");
+    first->send(" 1\n");
+    EXPECT_EQ(first->read(3), "ack");
+    EXPECT_EQ(first->get("LGN"), "1");
+    EXPECT_EQ(second->get("LGN"), "0");
+    EXPECT_EQ(connect()->get("LGN"), "0");
+}
+
+TEST_F(TextServerTest, ActivatesAndMovesTheSimulatedGripperWithTheRegisterLayout)
+{
+    auto client = connect();
+    ASSERT_EQ(client->set("SPE 255 FOR 0"), "ack");
+    ASSERT_EQ(client->set("ACT 1"), "ack");
+    EXPECT_EQ(client->getUntil("STA", "3"), "3");
+    EXPECT_EQ(client->get("ACT"), "1");
+
+    // Value bytes: the low 8 bits of the number, at most three characters of it.
+    ASSERT_EQ(client->set("POS -1"), "ack");
+    EXPECT_EQ(client->getUntil("PRE", "255"), "255");
+    ASSERT_EQ(client->set("POS 256"), "ack");
+    EXPECT_EQ(client->getUntil("PRE", "000"), "000");
+    ASSERT_EQ(client->set("POS 1000 GTO 1"), "ack");
+    EXPECT_EQ(client->getUntil("PRE", "100"), "100");
+    EXPECT_EQ(client->getUntil("POS", "100"), "100");
+    EXPECT_EQ(client->get("GTO"), "1");
+
+    // Registers 1000-1002 written at once: activation bit 8 and goto bit 11,
+    // then the position request in the low byte, then speed high and force low.
+    EXPECT_TRUE(bus.simulator->receivedFrames().join(' ').contains("091003e8000306" "0900" "0064" "ff00"));
+}
+
+TEST_F(TextServerTest, ChangesTheGrippersSlaveId)
+{
+    auto client = connect();
+    client->send("SET NID 3\n");
+    ASSERT_EQ(client->read(3, DaemonOnToolPort::discoveryTimeoutMs), "ack");
+    EXPECT_EQ(client->getUntil("SID", "[3]"), "[3]");
+    EXPECT_EQ(client->get("POS"), "?");
+    ASSERT_EQ(client->set("SID 3"), "ack");
+    EXPECT_EQ(client->get("SNU"), "GRP-0042");
+}
+
+TEST_F(TextServerTest, ForgetsAnUnpluggedGripperAndFindsItAgain)
+{
+    auto client = connect();
+    ASSERT_EQ(client->set("ACT 1"), "ack");
+    ASSERT_EQ(client->getUntil("STA", "3"), "3");
+
+    bus.simulator->vanish();
+    EXPECT_EQ(client->getUntil("SID", "[]"), "[]");
+    const QByteArray state = client->get("DRI");
+    EXPECT_TRUE(state == "ERR_TIMEOUT" || state == "ERR_SCANNING (EIO)") << state.toStdString();
+    EXPECT_EQ(client->get("POS"), "?");
+    EXPECT_EQ(client->set("POS 50"), "ack");
+
+    bus.simulator->reappear();
+    EXPECT_EQ(client->getUntil("SID", "[9]"), "[9]");
+    EXPECT_EQ(client->get("DRI"), "RUNNING");
+    ASSERT_EQ(client->set("ACT 1"), "ack");
+    EXPECT_EQ(client->getUntil("STA", "3"), "3");
+}
+
+TEST_F(TextServerTest, KeepsServingThroughGarbageFloodsAndManyClients)
+{
+    [[maybe_unused]] const qint64 residentBefore = bus.daemon.residentKilobytes();
+    QRandomGenerator random(1214);
+
+    auto garbage = connect();
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += QByteArray("SET ?? GET ! RESET x 1 GET\r\nSET 111 111 111 111 -- 9\n").mid(random.bounded(40));
+    garbage->send(text + "GET VER\n");
+    EXPECT_TRUE(garbage->readUntilMatch(QRegularExpression("(.|\\n)*VER KMB-2\\.0\\.0\\n")).endsWith(driverVersionAnswer));
+
+    auto binary = connect();
+    QByteArray bytes(256 * 1024, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random.bounded(256));
+    binary->send(bytes);
+
+    auto longLine = connect();
+    longLine->send(QByteArray(1024 * 1024, 'A'));
+    longLine->send("\nGET VER\n");
+    EXPECT_EQ(longLine->readLine(), driverVersionAnswer);
+    EXPECT_TRUE(bus.daemon.waitForLog("Warning: Dropped the text of TCP client \"::ffff:127.0.0.1\""));
+
+    for (int i = 0; i < 200; ++i) {
+        auto visitor = connect();
+        ASSERT_TRUE(visitor->isConnected()) << i;
+        if (i % 2 == 0)
+            visitor->send("GET VER\n");
+    }
+
+    auto probe = connect();
+    EXPECT_EQ(probe->get("VER"), "KMB-2.0.0");
+    EXPECT_EQ(probe->get("SID"), "[9]");
+    binary->send("\nGET VER\n");
+    EXPECT_TRUE(binary->readUntilMatch(QRegularExpression("(.|\\n)*VER KMB-2\\.0\\.0\\n")).endsWith(driverVersionAnswer));
+#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps freed memory resident
+    EXPECT_LT(bus.daemon.residentKilobytes() - residentBefore, 16 * 1024);
+#endif
+}
+
+TEST_F(TextServerTest, ServesOtherCommandsWhileABlockingScanWaits)
+{
+    auto scanning = connect();
+    auto other = connect();
+    scanning->send("SET SCN_BLOCK\n");
+    ASSERT_TRUE(bus.daemon.waitForLog("Blocking scan requested..."));
+    scanning->send("GET VER\n");
+    other->send("GET SID\n");
+    EXPECT_EQ(other->readLine(), "SID [9]\n");
+    // The later command of the same client is answered first, the scan's "ack" when it completes.
+    EXPECT_EQ(scanning->readLine(), driverVersionAnswer);
+    EXPECT_FALSE(bus.daemon.standardError().contains("Blocking scan completed!"));
+    EXPECT_EQ(scanning->read(3, DaemonOnToolPort::discoveryTimeoutMs), "ack");
+    EXPECT_TRUE(bus.daemon.waitForLog("Blocking scan completed!"));
+}
+
+TEST_F(TextServerTest, WritesNothingToAClientThatLeftDuringABlockingScan)
+{
+    auto leaving = connect();
+    leaving->send("SET SCN_BLOCK\n");
+    ASSERT_TRUE(bus.daemon.waitForLog("Blocking scan requested..."));
+    leaving->shutdownWrite();
+    EXPECT_TRUE(bus.daemon.waitForLog("Info: TCP Client disconnected from gripper:"));
+    EXPECT_TRUE(bus.daemon.waitForLog("Blocking scan completed!", DaemonOnToolPort::discoveryTimeoutMs));
+    EXPECT_TRUE(leaving->waitForDisconnected());
+    EXPECT_EQ(leaving->read(1, 0), QByteArray());
+    EXPECT_EQ(connect()->get("VER"), "KMB-2.0.0");
+}
+
+TEST_F(TextServerTest, EndsWithStatusZeroOnSigtermDuringABlockingScan)
+{
+    auto client = connect();
+    client->send("SET SCN_BLOCK\n");
+    ASSERT_TRUE(bus.daemon.waitForLog("Blocking scan requested..."));
+    bus.daemon.sendSignal(SIGTERM);
+    ASSERT_TRUE(bus.daemon.waitForExit(DaemonOnToolPort::discoveryTimeoutMs));
+    EXPECT_EQ(bus.daemon.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(bus.daemon.exitCode(), 0);
+    EXPECT_TRUE(bus.daemon.standardError().contains("Info: Exiting GripperList main thread loop"));
+}
+
+TEST_F(TextServerTest, RefusesABootloaderJumpOfAnAbsentGripperAndReconnectsTheOthers)
+{
+    auto client = connect();
+    ASSERT_EQ(client->set("SID 5"), "nak");
+    client->send("SET BLD 1\n");
+    EXPECT_EQ(client->read(3, DaemonOnToolPort::discoveryTimeoutMs), "nak");
+    EXPECT_EQ(client->get("SID"), "[9]");
+    EXPECT_EQ(client->get("DRI"), "RUNNING");
+}
+
+// Slave id 5 is never scanned for, so the tool port is scanned again by GET SCN_PORT.
+TEST(TextServerPortScanTest, DropsTheAnswerOfAGetWhoseClientLeftWhileItWaited)
+{
+    DaemonOnToolPort bus({5});
+    ASSERT_TRUE(bus.simulator->isReady());
+    auto leaving = std::make_unique<TextClient>(bus.textPort());
+    ASSERT_EQ(leaving->get("SID"), "[]");
+    leaving->send("GET SCN_PORT ttyVirtualTool\n");
+    ASSERT_TRUE(bus.daemon.waitForLog("Info: SCN_PORT value : \"ttyVirtualTool\""));
+    leaving.reset();
+    EXPECT_TRUE(bus.daemon.waitForLog("Info: SCN_PORT answer : false", DaemonOnToolPort::discoveryTimeoutMs));
+    EXPECT_TRUE(bus.daemon.waitForLog("Info: Could not return the answer because the socket is closed."));
+    EXPECT_EQ(TextClient(bus.textPort()).get("VER"), "KMB-2.0.0");
+}
