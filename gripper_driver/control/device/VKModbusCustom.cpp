@@ -48,7 +48,10 @@ void VKModbusCustom::initialize()
     serialPort.setDataBits(QSerialPort::Data8);
     serialPort.setParity(QSerialPort::NoParity);
     serialPort.setStopBits(QSerialPort::OneStop);
-    connect(&serialPort, &QSerialPort::errorOccurred, this, &VKModbusCustom::onSerialPortErrorOccurred);
+    // The port is a member, so it always lives on this object's thread; a direct
+    // connection also holds while the object is destroyed after that thread ended.
+    connect(&serialPort, &QSerialPort::errorOccurred, this, &VKModbusCustom::onSerialPortErrorOccurred,
+            Qt::DirectConnection);
 }
 
 bool VKModbusCustom::connectToDevice()
