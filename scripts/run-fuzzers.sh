@@ -10,7 +10,7 @@ targets=(xmlrpc_message_fuzzer)
 seconds=$(( total_seconds / ${#targets[@]} ))
 
 CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja > /dev/null
-cmake --build build-fuzz
+cmake --build build-fuzz --target "${targets[@]}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
