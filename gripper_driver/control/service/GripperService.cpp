@@ -137,8 +137,10 @@ void GripperService::disconnectAndPause()
         reconnectionInfo->portName = gripperList->getModbusName();
         reconnectionInfo->expectedSlaveIds = toVector(gripperList->getDiscoveredSlaveIds());
     }
-    gripperList->disconnectFromDevice();
+    // Paused first, so that no discovery takes the port back between the
+    // disconnection and the pause; the list closes the bus while paused.
     gripperList->setPauseAllInteractions(true);
+    gripperList->disconnectFromDevice();
 }
 
 bool GripperService::reconnectAndResume(const std::vector<quint8>& slaveIds)

@@ -1,13 +1,24 @@
 #include "DaemonOnToolPort.h"
+#include "Eventually.h"
 #include "QtPrinters.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QByteArray driverVersionAnswer = "VER KMB-2.0.0\n";
+// Commands that wait for the bus (a slave-id change, a bootloader jump, a blocking scan) are answered at their end.
+constexpr int longCommandMs = 15000;
+constexpr int slaveIdRegister = 434;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int promptAnswerMs = 250; // the instrumented daemon is several times slower
+#else
+constexpr int promptAnswerMs = 50;
+#endif
 
 // Daemon and simulated grippers, found and listed before each test.
 class TextServerTest : public ::testing::Test
@@ -37,6 +48,17 @@ protected:
     std::unique_ptr<TextClient> connect()
     {
         return std::make_unique<TextClient>(bus.textPort());
+    }
+
+    // How long an uninvolved client waits for the answer to GET VER.
+    qint64 driverVersionAnswerMs()
+    {
+        auto client = connect();
+        QElapsedTimer clock;
+        clock.start();
+        client->send("GET VER\n");
+        const QByteArray answer = client->readLine();
+        return answer == driverVersionAnswer ? clock.elapsed() : TextClient::answerTimeoutMs;
     }
 
     DaemonOnToolPort bus;
@@ -254,6 +276,10 @@ TEST_F(TextServerTest, ServesOtherCommandsWhileABlockingScanWaits)
     auto other = connect();
     scanning->send("SET SCN_BLOCK\n");
     ASSERT_TRUE(bus.daemon.waitForLog("Blocking scan requested..."));
+    // Calls that read the list's bus, and an uninvolved client, are served at once.
+    other->send("GET SCN_PORT ttyVirtualTool\n");
+    EXPECT_EQ(other->readLine(promptAnswerMs), "SCN_PORT 0\n");
+    EXPECT_LT(driverVersionAnswerMs(), promptAnswerMs);
     scanning->send("GET VER\n");
     other->send("GET SID\n");
     EXPECT_EQ(other->readLine(), "SID [9]\n");
@@ -297,6 +323,32 @@ TEST_F(TextServerTest, RefusesABootloaderJumpOfAnAbsentGripperAndReconnectsTheOt
     EXPECT_EQ(client->read(3, DaemonOnToolPort::discoveryTimeoutMs), "nak");
     EXPECT_EQ(client->get("SID"), "[9]");
     EXPECT_EQ(client->get("DRI"), "RUNNING");
+}
+
+TEST_F(TextServerTest, RefusesASecondSlaveIdChangeOfAGripperAndServesEveryoneMeanwhile)
+{
+    auto first = connect();
+    auto second = connect();
+    auto other = connect();
+    first->send("SET NID 5\n");
+    // The change runs in one step of the list for seconds, from its write of the new id on.
+    ASSERT_TRUE(eventually([&] { return (bus.simulator->registerValue(9, slaveIdRegister) & 0xFF) == 5; }));
+
+    // Nobody waits for that step.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(other->set("MUTE 0"), "ack");
+    EXPECT_LT(clock.elapsed(), promptAnswerMs);
+    other->send("GET SCN_PORT ttyVirtualTool\n");
+    EXPECT_EQ(other->readLine(promptAnswerMs), "SCN_PORT 0\n");
+    EXPECT_LT(driverVersionAnswerMs(), promptAnswerMs);
+
+    second->send("SET NID 6\n");
+    EXPECT_EQ(second->read(3, longCommandMs), "nak");
+    EXPECT_EQ(first->read(3, longCommandMs), "ack");
+    EXPECT_EQ(other->getUntil("SID", "[5]"), "[5]");
+    EXPECT_TRUE(bus.daemon.waitForLog("updateGripperSlaveId: update slave id from  9  to  5"));
+    EXPECT_FALSE(bus.daemon.standardError().contains("updateGripperSlaveId: update slave id from  9  to  6"));
 }
 
 // Slave id 5 is never scanned for, so the tool port is scanned again by GET SCN_PORT.
