@@ -572,10 +572,12 @@ void GripperService::moveGripperToPosition(const std::vector<quint8>& slaveIds, 
 
 // --- activation -----------------------------------------------------------------
 
-void GripperService::waitForGripperSignal(const std::shared_ptr<VK2FingerGripper>& gripper, GripperCall signal,
-                                          const char* timeoutText)
+void GripperService::requestAndWaitForGripperSignal(const std::shared_ptr<VK2FingerGripper>& gripper,
+                                                    const std::function<void()>& request, GripperCall signal,
+                                                    const char* timeoutText)
 {
-    if (gripperSignalWaiter->waitForGripperSignalWhileProcessingEvents(gripper.get(), signal, activationTimeout))
+    if (gripperSignalWaiter->waitForGripperSignalWhileProcessingEvents(gripper.get(), signal, activationTimeout,
+                                                                       request))
         throw TimeoutException("Timeout while waiting for gripper with ID " + std::to_string(gripper->getSlaveId()) +
                                timeoutText);
 }
@@ -584,17 +586,21 @@ void GripperService::activateSingleGripper(const std::shared_ptr<VK2FingerGrippe
 {
     const int slaveId = gripper->getSlaveId();
     qInfo() << "GripperService: Requesting gripper with ID  " << slaveId << " to activate...";
-    gripper->clearAutoReleaseRequest();
-    gripper->setActivateRequest();
-    waitForGripperSignal(gripper, &VK2FingerGripper::gripperActivated, "to be activated");
+    const auto request = [&gripper] {
+        gripper->clearAutoReleaseRequest();
+        gripper->setActivateRequest();
+    };
+    requestAndWaitForGripperSignal(gripper, request, &VK2FingerGripper::gripperActivated, "to be activated");
     qInfo() << "GripperService: Gripper with ID  " << slaveId << " confirmed its activation!";
 }
 
 void GripperService::deactivateSingleGripper(const std::shared_ptr<VK2FingerGripper>& gripper)
 {
-    gripper->clearAutoReleaseRequest();
-    gripper->clearActivateRequest();
-    waitForGripperSignal(gripper, &VK2FingerGripper::gripperDeactivated, "to be deactivated");
+    const auto request = [&gripper] {
+        gripper->clearAutoReleaseRequest();
+        gripper->clearActivateRequest();
+    };
+    requestAndWaitForGripperSignal(gripper, request, &VK2FingerGripper::gripperDeactivated, "to be deactivated");
 }
 
 bool GripperService::applyActivationParameterOnSingleGripper(const QString& operationName,

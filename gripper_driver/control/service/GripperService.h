@@ -147,8 +147,10 @@ private:
 
     void activateSingleGripper(const std::shared_ptr<VK2FingerGripper>& gripper);
     void deactivateSingleGripper(const std::shared_ptr<VK2FingerGripper>& gripper);
-    void waitForGripperSignal(const std::shared_ptr<VK2FingerGripper>& gripper, GripperCall signal,
-                              const char* timeoutText);
+    // Throws TimeoutException with the gripper's id and timeoutText.
+    void requestAndWaitForGripperSignal(const std::shared_ptr<VK2FingerGripper>& gripper,
+                                        const std::function<void()>& request, GripperCall signal,
+                                        const char* timeoutText);
     bool applyActivationParameterOnSingleGripper(const QString& operationName, const std::vector<quint8>& slaveIds,
                                                  const GripperAction& action);
     bool performReconnection(const std::vector<quint8>& slaveIds);
