@@ -5,6 +5,7 @@
 #include "GripperUnitConversions.h"
 #include "InvalidGripperModeException.h"
 #include "TimeoutException.h"
+#include "kbx/ScopedCount.h"
 #include "list/GripperList.h"
 #include "upgrade/GripperFirmwareUpgradeService.h"
 
@@ -85,8 +86,11 @@ bool GripperService::updateGripperSlaveId(int oldId, int newId) const
 
 void GripperService::setPauseAllInteractions(bool pause) const
 {
-    if (firmwareUpgradeService->isUpgrading())
+    // A jump needs the list paused and off the port until it has ended.
+    if (isBootloaderProcedureRunning()) {
+        qInfo() << "Pause request ignored as a bootloader jump or a firmware upgrade is in progress";
         return;
+    }
     gripperList->setPauseAllInteractions(pause);
 }
 
@@ -191,6 +195,13 @@ bool GripperService::performReconnection(const std::vector<quint8>& slaveIds)
 
 bool GripperService::jumpToBootloader(int slaveId)
 {
+    // A second jump would replace the transport and the gripper under the first.
+    if (isBootloaderProcedureRunning()) {
+        qWarning() << "Jumping gripper with slaveId" << slaveId
+                   << " to bootloader refused as a jump or an upgrade is in progress";
+        return false;
+    }
+    const kbx::ScopedCount<int> procedure(bootloaderProcedures);
     disconnectAndPause();
     const quint8 id = static_cast<quint8>(slaveId);
     if (isInReconnectionInfo(id)) {
@@ -203,18 +214,30 @@ bool GripperService::jumpToBootloader(int slaveId)
     return false;
 }
 
-bool GripperService::upgradeFirmware(int slaveId) const
+bool GripperService::upgradeFirmware(int slaveId)
 {
     if (!reconnectionInfo)
         throw GripperInBootloaderNotFoundException(slaveId);
     if (!isInReconnectionInfo(static_cast<quint8>(slaveId)))
         throw GripperNotFoundException(slaveId);
+    // The upgrade service refuses a second upgrade while its tool runs; this
+    // also refuses one while a jump or the start of an upgrade waits.
+    if (bootloaderProcedures > 0) {
+        qWarning() << "Upgrading gripper with slaveId" << slaveId << "refused as a jump or an upgrade is in progress";
+        return false;
+    }
+    const kbx::ScopedCount<int> procedure(bootloaderProcedures);
     return firmwareUpgradeService->upgradeGripperFirmware(static_cast<quint8>(slaveId));
 }
 
 bool GripperService::isInReconnectionInfo(quint8 slaveId) const
 {
     return reconnectionInfo && contains(reconnectionInfo->expectedSlaveIds, slaveId);
+}
+
+bool GripperService::isBootloaderProcedureRunning() const
+{
+    return bootloaderProcedures > 0 || firmwareUpgradeService->isUpgrading();
 }
 
 // --- requests of one gripper ----------------------------------------------------

@@ -61,6 +61,15 @@ protected:
         return answer == driverVersionAnswer ? clock.elapsed() : TextClient::answerTimeoutMs;
     }
 
+    // After the gripper left its bootloader: a resumed bus and a blocking scan find every gripper again.
+    void expectGrippersBackAfterResumeAndScan(TextClient& client)
+    {
+        EXPECT_EQ(client.set("MUTE 0"), "ack");
+        client.send("SET SCN_BLOCK\n");
+        EXPECT_EQ(client.read(3, longCommandMs), "ack");
+        EXPECT_EQ(client.getUntil("SID", DaemonOnToolPort::slaveIdList(slaveIds)), DaemonOnToolPort::slaveIdList(slaveIds));
+    }
+
     DaemonOnToolPort bus;
     QList<int> slaveIds;
 };
@@ -349,6 +358,27 @@ TEST_F(TextServerTest, RefusesASecondSlaveIdChangeOfAGripperAndServesEveryoneMea
     EXPECT_EQ(other->getUntil("SID", "[5]"), "[5]");
     EXPECT_TRUE(bus.daemon.waitForLog("updateGripperSlaveId: update slave id from  9  to  5"));
     EXPECT_FALSE(bus.daemon.standardError().contains("updateGripperSlaveId: update slave id from  9  to  6"));
+}
+
+// Two clients ask for the jump of the same gripper, the second after a gap: one
+// jump at a time, and a jump that fails leaves the port to the gripper list.
+TEST_F(TwoGrippersTest, TwoBootloaderJumpsAtOnceAreTakenOneAtATime)
+{
+    for (int gapMs : {0, 20, 50, 100, 200, 400}) {
+        SCOPED_TRACE(gapMs);
+        auto first = connect();
+        auto second = connect();
+        first->send("SET BLD 1\n");
+        QThread::msleep(static_cast<unsigned long>(gapMs));
+        second->send("SET BLD 1\n");
+        EXPECT_EQ(first->read(3, longCommandMs), "ack");
+        EXPECT_EQ(second->read(3, longCommandMs), "nak");
+        EXPECT_EQ(bus.simulator->mode(), QStringLiteral("bootloader"));
+        bus.simulator->command(QStringLiteral("run"));
+        expectGrippersBackAfterResumeAndScan(*first);
+        if (HasFailure())
+            return;
+    }
 }
 
 // Slave id 5 is never scanned for, so the tool port is scanned again by GET SCN_PORT.
