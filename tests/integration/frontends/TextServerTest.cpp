@@ -41,6 +41,10 @@ protected:
 
     void TearDown() override
     {
+        // A sanitizer of an instrumented daemon reports on its standard error, leaks at its exit.
+        bus.daemon.sendSignal(SIGTERM);
+        bus.daemon.waitForExit(longCommandMs);
+        EXPECT_FALSE(bus.daemon.standardError().contains("Sanitizer")) << "sanitizer report";
         if (HasFailure())
             std::cerr << "Daemon log:\n" << bus.daemon.standardError().toStdString();
     }
@@ -274,7 +278,7 @@ TEST_F(TextServerTest, KeepsServingThroughGarbageFloodsAndManyClients)
     EXPECT_EQ(probe->get("SID"), "[9]");
     binary->send("\nGET VER\n");
     EXPECT_TRUE(binary->readUntilMatch(QRegularExpression("(.|\\n)*VER KMB-2\\.0\\.0\\n")).endsWith(driverVersionAnswer));
-#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps freed memory resident
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // quarantine and shadow memory stay resident
     EXPECT_LT(bus.daemon.residentKilobytes() - residentBefore, 16 * 1024);
 #endif
 }
