@@ -2,6 +2,7 @@
 #include "Eventually.h"
 #include "QtPrinters.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
@@ -383,6 +384,54 @@ TEST_F(TwoGrippersTest, TwoBootloaderJumpsAtOnceAreTakenOneAtATime)
         if (HasFailure())
             return;
     }
+}
+
+// Many clients with mixed commands, each sent without waiting for the answers
+// before it; every command is answered, and the daemon serves on.
+TEST_F(TextServerTest, AnswersEveryOneOfManyMixedCommandsFromManyClients)
+{
+    const QByteArray commands[] = {"SET BLD 1\n", "SET MUTE 1\n",  "SET MUTE 0\n", "SET SCN_BLOCK\n",
+                                   "SET NID 9\n", "SET NID 3\n",   "SET ACT 1\n",  "SET ACT 0\n"};
+    constexpr int clientCount = 8;
+    constexpr int commandCount = 200;
+    QRandomGenerator random(1411);
+    std::vector<std::unique_ptr<TextClient>> clients;
+    for (int i = 0; i < clientCount; ++i)
+        clients.push_back(connect());
+    std::vector<int> sent(clientCount, 0);
+    for (int i = 0; i < commandCount; ++i) {
+        const int client = random.bounded(clientCount);
+        clients[client]->send(commands[random.bounded(int(std::size(commands)))]);
+        ++sent[client];
+        QThread::msleep(random.bounded(20u));
+        bus.daemon.standardError(); // keeps the daemon's log pipe from filling
+    }
+    const QDeadlineTimer deadline(60000);
+    for (int i = 0; i < clientCount; ++i) {
+        QByteArray answers;
+        while (answers.size() < 3 * sent[i] && !deadline.hasExpired()) {
+            answers += clients[i]->read(3 * sent[i] - answers.size(), 100);
+            bus.daemon.standardError();
+        }
+        EXPECT_EQ(answers.size(), 3 * sent[i]) << "client " << i;
+        EXPECT_TRUE(QRegularExpression("^((ack)|(nak))*$").match(QString::fromLatin1(answers)).hasMatch())
+            << answers.toStdString();
+        EXPECT_EQ(clients[i]->read(1, 0), QByteArray());
+    }
+
+    // The gripper answers under its old or its new id once it runs its firmware again.
+    auto client = connect();
+    if (bus.simulator->mode() == QStringLiteral("bootloader"))
+        bus.simulator->command(QStringLiteral("run"));
+    EXPECT_EQ(client->set("MUTE 0"), "ack");
+    client->send("SET SCN_BLOCK\n");
+    EXPECT_EQ(client->read(3, longCommandMs), "ack");
+    QByteArray ids;
+    EXPECT_TRUE(eventually([&] {
+        ids = client->get("SID");
+        return ids == "[9]" || ids == "[3]";
+    }, DaemonOnToolPort::discoveryTimeoutMs)) << ids.toStdString();
+    EXPECT_EQ(client->get("VER"), "KMB-2.0.0");
 }
 
 // Slave id 5 is never scanned for, so the tool port is scanned again by GET SCN_PORT.
