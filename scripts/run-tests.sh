@@ -11,7 +11,9 @@ run_sanitized() {
     local sanitizer=$1 label=$2
     ctest --test-dir build -N -L "$label" | grep -q 'Total Tests: [1-9]' || return 0
     BUILD_TARGET=test_executables ./scripts/build.sh "build-$label" -DSANITIZER="$sanitizer"
-    ctest --test-dir "build-$label" -L "$label" -j "$jobs" --output-on-failure --timeout 300
+    # These tests spend most of their time waiting for simulated grippers and
+    # the daemon, not computing: twice as many as there are processors.
+    ctest --test-dir "build-$label" -L "$label" -j "$((2 * jobs))" --output-on-failure --timeout 300
 }
 
 ./scripts/build.sh build

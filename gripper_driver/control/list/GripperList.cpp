@@ -42,6 +42,7 @@ constexpr quint16 unthrottledSleepMs = 5;
 constexpr int maxBlockingScanWaits = 8;
 // How often the end of a slave-id change is looked for once the gripper has confirmed it.
 constexpr auto slaveIdChangePoll = 1ms;
+constexpr auto discoveryEndPoll = 10ms;
 
 QList<quint8> idList(const std::vector<quint8>& ids)
 {
@@ -185,7 +186,10 @@ void GripperList::discoverIfDue()
     const bool blocking = requested > blockingScansServed;
     if (!blocking && std::chrono::steady_clock::now() - lastDiscoveryEnd <= discoveryInterval)
         return;
-    discoverState(blocking);
+    {
+        const kbx::ScopedCount<std::atomic<int>> discovering(discoveriesRunning);
+        discoverState(blocking);
+    }
     lastDiscoveryEnd = std::chrono::steady_clock::now();
     if (blocking) {
         blockingScansServed = requested;
@@ -409,13 +413,15 @@ void GripperList::applyPendingSlaveIdUpdates()
                 grippers.remove(oldId);
                 grippers.insert(newId, gripper);
             }
-            pendingSlaveIdUpdates.remove(oldId);
             currentGripper = grippers.begin();
         }
         if (changed)
             qInfo() << "gripper slave ID changed from " << oldId << " to " << newId;
         else
             qCritical() << "Failed  to change gripper slave ID from " << oldId << " to " << newId;
+        // The change is done once its entry has gone: its waiter may return then.
+        std::lock_guard<std::mutex> lock(mapMutex);
+        pendingSlaveIdUpdates.remove(oldId);
     }
 }
 
@@ -564,8 +570,9 @@ void GripperList::setPauseAllInteractions(bool pause)
         qInfo() << "All interactions from the Gripper List main thread will be paused";
     else
         qInfo() << "All interactions from the Gripper List main thread will be resumed";
-    paused = pause;
+    // The restart first: a step that sees the new pause state also sees the restart.
     requestDiscoveryRestart();
+    paused = pause;
 }
 
 void GripperList::setConsiderToolPort(bool consider)
@@ -595,12 +602,22 @@ void GripperList::requestScan()
 
 bool GripperList::requestScanPort(QString portName)
 {
-    if (getModbusName() == portName && !getDiscoveredSlaveIds().isEmpty())
+    if (isPortInService(portName))
+        return true;
+    // A discovery holds the ports it probes, and may find grippers on this one.
+    while (discoveriesRunning > 0)
+        qSleepWhileProcessingEvents(discoveryEndPoll);
+    if (isPortInService(portName))
         return true;
     const auto results = scanner->scanPort(portName);
     const bool found = !results->grippers.isEmpty();
     results->modbus->disconnectFromDevice();
     return found;
+}
+
+bool GripperList::isPortInService(const QString& portName) const
+{
+    return getModbusName() == portName && !getDiscoveredSlaveIds().isEmpty();
 }
 
 // --- queries -------------------------------------------------------------------------
@@ -637,7 +654,10 @@ QByteArray GripperList::getPrintableState() const
 QString GripperList::getModbusName() const
 {
     std::lock_guard<std::mutex> lock(mapMutex);
-    return busPortName;
+    // A copy with data of its own, which the list thread's next publication
+    // does not touch: Qt counts the users of shared text partly inside its
+    // own code, where ThreadSanitizer cannot see it.
+    return QString(busPortName.constData(), busPortName.size());
 }
 
 bool GripperList::isModbusConnected() const

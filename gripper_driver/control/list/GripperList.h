@@ -120,6 +120,8 @@ private:
     bool isSlaveIdChangePending(quint8 oldId) const;
     void removeInvalidGripperAndScheduleScan(quint8 slaveId);
     bool isAlreadyConnectedToReconnectionPort(const QString& portName) const;
+    // The list's own transport is open on the port, with grippers.
+    bool isPortInService(const QString& portName) const;
     bool isForceReconnectionToSpecificPort(const QString& portName) const;
     bool areAllSlaveIdsInMap(const GripperMap& map, const std::vector<quint8>& slaveIds) const;
     // The gripper at the current position, or null at the end of the map.
@@ -148,6 +150,8 @@ private:
     std::atomic<quint64> blockingScansServed{0};
     // Blocking scans that wait, each in an event loop nested in the one before.
     std::atomic<int> blockingScanWaits{0};
+    // Set while the list thread runs a discovery.
+    std::atomic<int> discoveriesRunning{0};
 
     mutable std::mutex mapMutex;
     GripperMap grippers;
