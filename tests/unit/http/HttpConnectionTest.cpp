@@ -12,8 +12,6 @@ using namespace HttpCommunication;
 
 namespace {
 
-const QByteArray http11Get = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
-
 QByteArray post(const QByteArray& body)
 {
     return "POST /rpc HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
