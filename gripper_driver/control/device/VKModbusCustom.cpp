@@ -4,13 +4,14 @@
 #include "qt/EventLoopWaits.h"
 
 #include <QElapsedTimer>
+#include <chrono>
 
 namespace Gripper {
 
 namespace {
 
 constexpr int writeTimeoutMs = 50;
-constexpr int replyPollMs = 10;
+constexpr std::chrono::milliseconds replySlice{10};
 
 VKModbusAbstract::VKModbusError errorOf(ModbusRtuFrame::ReplyCheck check)
 {
@@ -137,9 +138,10 @@ void VKModbusCustom::waitForReply(int expectedLength, int deadlineMs, qint64 ela
 {
     QElapsedTimer clock;
     clock.start();
+    // Each slice ends early when bytes come in, so a complete reply is taken at once.
     while (serialPort.isOpen() && elapsedAtStart + clock.elapsed() < deadlineMs
            && serialPort.bytesAvailable() < expectedLength)
-        qSleepWhileProcessingEvents(replyPollMs);
+        qWaitForSignalWhileProcessingEvents(&serialPort, &QSerialPort::readyRead, replySlice);
 }
 
 } // namespace Gripper

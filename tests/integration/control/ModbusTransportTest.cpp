@@ -2,6 +2,9 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
 
 using namespace Gripper;
 
@@ -52,16 +55,46 @@ TEST_F(ModbusTransportTest, ClosedPortReportsNotConnectedAndSendsNothing)
     EXPECT_EQ(simulator.requestCount(9), 0);
 }
 
-TEST_F(ModbusTransportTest, NoReplyTimesOutAtTheDeadline)
+TEST_F(ModbusTransportTest, RepliesAreTakenAsSoonAsTheyAreIn)
 {
-    simulator.setFault(9, QStringLiteral("mute"));
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty());
-    // 100 ms + 3 x 10 ms, ended by a 10 ms poll slice.
-    EXPECT_GE(clock.elapsed(), 130);
-    EXPECT_LT(clock.elapsed(), 250);
-    EXPECT_EQ(modbus->error(), VKModbusAbstract::TimeoutError);
+    // Alternating requests, so that a reply taken for the wrong request shows.
+    const QVector<quint16> productionYear = {2024};
+    std::vector<qint64> microseconds;
+    for (int read = 0; read < 40; ++read) {
+        const bool firmware = read % 2 == 0;
+        QElapsedTimer clock;
+        clock.start();
+        const QVector<quint16> values = firmware ? modbus->readRegisters(9, 500, 3) : modbus->readRegisters(9, 514, 1);
+        microseconds.push_back(clock.nsecsElapsed() / 1000);
+        ASSERT_EQ(values, firmware ? firmwareRegisters : productionYear) << "read " << read;
+    }
+    // A wait that noticed the reply only at the end of its 10 ms slice would
+    // take at least that long for every read.
+    std::nth_element(microseconds.begin(), microseconds.begin() + microseconds.size() / 2, microseconds.end());
+    EXPECT_LT(microseconds[microseconds.size() / 2], 5000);
+}
+
+TEST_F(ModbusTransportTest, ReplyTrickledByteByByteIsAssembled)
+{
+    simulator.setFault(9, QStringLiteral("trickle 5"));
+    EXPECT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters);
+    EXPECT_TRUE(modbus->writeRegisters(9, 1000, {0, 0, 0}));
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::NoError);
+}
+
+TEST_F(ModbusTransportTest, MissingOrUnfinishedReplyTimesOutAtTheDeadline)
+{
+    // No reply at all, and one whose bytes keep coming in until after the deadline.
+    for (const char* fault : {"mute", "trickle 20"}) {
+        simulator.setFault(9, QString::fromLatin1(fault));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty()) << fault;
+        // 100 ms + 3 x 10 ms, ended by a poll slice of at most 10 ms.
+        EXPECT_GE(clock.elapsed(), 130) << fault;
+        EXPECT_LT(clock.elapsed(), 250) << fault;
+        EXPECT_EQ(modbus->error(), VKModbusAbstract::TimeoutError) << fault;
+    }
     EXPECT_EQ(modbus->errorString(), QStringLiteral("TimeoutError"));
     EXPECT_TRUE(modbus->isConnected());
 }
