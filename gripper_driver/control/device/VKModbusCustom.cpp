@@ -4,6 +4,7 @@
 #include "qt/EventLoopWaits.h"
 
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <chrono>
 
 namespace Gripper {
@@ -118,6 +119,11 @@ bool VKModbusCustom::writeRegisters(quint8 slaveId, quint16 address, QVector<qui
 VKModbusAbstract::VKModbusError VKModbusCustom::exchange(const QByteArray& request, int expectedLength, int registers,
                                                          QByteArray& reply)
 {
+    // A handler run by this transaction's wait must not interleave a request of
+    // its own with ours, nor take our reply for its own.
+    if (transactionInProgress)
+        return InternalError;
+    const QScopedValueRollback<bool> inProgress(transactionInProgress, true);
     if (!serialPort.isOpen())
         return NotConnectedError;
     // Late bytes of an earlier reply must not be taken for this one's.

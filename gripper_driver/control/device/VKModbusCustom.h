@@ -10,7 +10,8 @@ namespace Gripper {
 // blocks its caller, who waits for the reply while the thread's events, among
 // them the port's read notifications, are processed: in slices of at most
 // 10 ms, each ended early by incoming bytes, until the whole reply is in or the
-// deadline has passed. Used by one thread at a time, and not re-entrant.
+// deadline has passed. Used by one thread at a time; a transaction asked for
+// while another one waits on the same object is refused with InternalError.
 class VKModbusCustom : public VKModbusAbstract
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ private:
     void waitForReply(int expectedLength, int deadlineMs, qint64 elapsedAtStart);
 
     QSerialPort serialPort;
+    bool transactionInProgress = false;
 };
 
 } // namespace Gripper

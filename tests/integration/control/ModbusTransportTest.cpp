@@ -99,6 +99,29 @@ TEST_F(ModbusTransportTest, MissingOrUnfinishedReplyTimesOutAtTheDeadline)
     EXPECT_TRUE(modbus->isConnected());
 }
 
+TEST_F(ModbusTransportTest, TransactionAskedForDuringAnotherOnesWaitIsRefused)
+{
+    simulator.setDelay(9, 50);
+    QVector<quint16> nestedRead = {1};
+    bool nestedWrite = true;
+    QList<VKModbusAbstract::VKModbusError> nestedErrors;
+    QObject handler;
+    // The wait for the first reply runs this, as it would run a client's command.
+    QTimer::singleShot(0, &handler, [&] {
+        nestedRead = modbus->readRegisters(9, 514, 1);
+        nestedErrors << modbus->error();
+        nestedWrite = modbus->writeRegisters(9, 1000, {0});
+        nestedErrors << modbus->error();
+    });
+    EXPECT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters);
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::NoError);
+    EXPECT_TRUE(nestedRead.isEmpty());
+    EXPECT_FALSE(nestedWrite);
+    EXPECT_EQ(nestedErrors, (QList{VKModbusAbstract::InternalError, VKModbusAbstract::InternalError}));
+    EXPECT_EQ(errors.count(), 3);
+    EXPECT_EQ(simulator.receivedFrames(), QStringList{"090301f40003448d"});
+}
+
 TEST_F(ModbusTransportTest, LateReplyIsDroppedByTheNextTransaction)
 {
     simulator.setDelay(9, 200);
