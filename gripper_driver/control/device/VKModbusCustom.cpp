@@ -4,13 +4,15 @@
 #include "qt/EventLoopWaits.h"
 
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
+#include <chrono>
 
 namespace Gripper {
 
 namespace {
 
 constexpr int writeTimeoutMs = 50;
-constexpr int replyPollMs = 10;
+constexpr std::chrono::milliseconds replySlice{10};
 
 VKModbusAbstract::VKModbusError errorOf(ModbusRtuFrame::ReplyCheck check)
 {
@@ -117,6 +119,11 @@ bool VKModbusCustom::writeRegisters(quint8 slaveId, quint16 address, QVector<qui
 VKModbusAbstract::VKModbusError VKModbusCustom::exchange(const QByteArray& request, int expectedLength, int registers,
                                                          QByteArray& reply)
 {
+    // A handler run by this transaction's wait must not interleave a request of
+    // its own with ours, nor take our reply for its own.
+    if (transactionInProgress)
+        return InternalError;
+    const QScopedValueRollback<bool> inProgress(transactionInProgress, true);
     if (!serialPort.isOpen())
         return NotConnectedError;
     // Late bytes of an earlier reply must not be taken for this one's.
@@ -137,9 +144,10 @@ void VKModbusCustom::waitForReply(int expectedLength, int deadlineMs, qint64 ela
 {
     QElapsedTimer clock;
     clock.start();
+    // Each slice ends early when bytes come in, so a complete reply is taken at once.
     while (serialPort.isOpen() && elapsedAtStart + clock.elapsed() < deadlineMs
            && serialPort.bytesAvailable() < expectedLength)
-        qSleepWhileProcessingEvents(replyPollMs);
+        qWaitForSignalWhileProcessingEvents(&serialPort, &QSerialPort::readyRead, replySlice);
 }
 
 } // namespace Gripper

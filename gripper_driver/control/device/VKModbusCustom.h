@@ -7,9 +7,11 @@
 namespace Gripper {
 
 // Modbus RTU master on a serial port (functions 0x03 and 0x10). A transaction
-// blocks its caller, who waits for the reply in 10 ms slices while the
-// thread's events, among them the port's read notifications, are processed.
-// Used by one thread at a time, and not re-entrant.
+// blocks its caller, who waits for the reply while the thread's events, among
+// them the port's read notifications, are processed: in slices of at most
+// 10 ms, each ended early by incoming bytes, until the whole reply is in or the
+// deadline has passed. Used by one thread at a time; a transaction asked for
+// while another one waits on the same object is refused with InternalError.
 class VKModbusCustom : public VKModbusAbstract
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ private:
     void waitForReply(int expectedLength, int deadlineMs, qint64 elapsedAtStart);
 
     QSerialPort serialPort;
+    bool transactionInProgress = false;
 };
 
 } // namespace Gripper
