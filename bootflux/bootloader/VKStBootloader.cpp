@@ -20,6 +20,12 @@ constexpr int goReplyTimeoutMs = 200;
 constexpr int pollStepMs = 100;
 constexpr unsigned int blockSize = 128;
 
+// Qt warns on standard error about an empty file name; it cannot be opened either way.
+bool openFile(QFile& file, QIODevice::OpenMode mode)
+{
+    return !file.fileName().isEmpty() && file.open(mode);
+}
+
 // Runs step(address, offset, n, remaining) over blocks of at most 128 bytes
 // from the front of size bytes, the address advancing with each; the first
 // failure ends the run.
@@ -260,7 +266,7 @@ VKStBootloader::Error VKStBootloader::upload(QString file, unsigned int address,
     if (!isConnectedToBootloader())
         return NOT_CONNECTED_ERROR;
     QFile output(file);
-    if (!output.open(QIODevice::WriteOnly))
+    if (!openFile(output, QIODevice::WriteOnly))
         return FILE_NOT_FOUND_ERROR;
     if (size == 0)
         return NOT_CONNECTED_ERROR;
@@ -374,7 +380,7 @@ VKStBootloader::Error VKStBootloader::sendCommandAndAddress(const QByteArray& co
 VKStBootloader::Error VKStBootloader::readFile(const QString& file, QByteArray& contents) const
 {
     QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
+    if (!openFile(input, QIODevice::ReadOnly))
         return FILE_NOT_FOUND_ERROR;
     contents = input.readAll();
     return ST_NO_ERROR;
