@@ -75,7 +75,7 @@ class SimulatorAgainstStm32flash(unittest.TestCase):
             self.assertEqual(file.read(), IMAGE)
 
     def test_faults_make_stm32flash_fail(self):
-        for fault in ("data:31 1f 3", "data:11 corrupt 2", "data:31 mute 5", "erase 1f", "address:31 1f"):
+        for fault in ("data:31 1f 3", "data:11 corrupt 2", "erase 1f", "address:31 1f"):
             with self.subTest(fault=fault):
                 self.command("boot fault " + fault)
                 run = self.stm32flash("-w", self.image, "-v", "-S", "0x%08x" % ADDRESS)

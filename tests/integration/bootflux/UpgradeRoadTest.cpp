@@ -35,11 +35,9 @@ protected:
             std::cerr << "Daemon log:\n" << bus.daemon.standardError().toStdString();
     }
 
-    // SET BLD 1 then SET UPG 1; the tool runs while GET UPG answers 1.
-    void startUpgrade()
+    // SET UPG 1 after the jump; the tool runs while GET UPG answers 1.
+    void upgrade()
     {
-        ASSERT_EQ(client->set("BLD 1"), "ack");
-        ASSERT_EQ(bus.simulator->mode(), QStringLiteral("bootloader"));
         ASSERT_EQ(client->set("UPG 1"), "ack");
         EXPECT_EQ(client->get("UPG"), "1");
         EXPECT_EQ(client->getUntil("UPG", "0", upgradeTimeoutMs), "0");
@@ -53,10 +51,22 @@ protected:
 
 } // namespace
 
-TEST_F(UpgradeRoadTest, WritesTheModelsFirmwareAndBringsTheGripperBack)
+TEST_F(UpgradeRoadTest, AFailedUpgradeEndsAndARetryWritesTheFirmwareAndBringsTheGripperBack)
 {
-    startUpgrade();
+    ASSERT_EQ(client->set("BLD 1"), "ack");
+    ASSERT_EQ(bus.simulator->mode(), QStringLiteral("bootloader"));
+
+    // The device stops answering in the middle of the write.
+    bus.simulator->bootloaderCommand(QStringLiteral("fault data:31 mute 5"));
+    upgrade();
     EXPECT_TRUE(bus.daemon.waitForLog("Info: \"downloading\\n\""));
+    EXPECT_TRUE(bus.daemon.waitForLog("Info: \"\\\"invalid download\\\"\\n\""));
+    EXPECT_TRUE(bus.daemon.waitForLog("completed with exit code 69 which is an error"));
+
+    // Reset into its bootloader, the device takes the upgrade asked for again.
+    bus.simulator->bootloaderCommand(QStringLiteral("fault none"));
+    bus.simulator->command(QStringLiteral("jump"));
+    upgrade();
     EXPECT_TRUE(bus.daemon.waitForLog("Info: \"going\\n\""));
     EXPECT_TRUE(bus.daemon.waitForLog("completed with exit code 0 which is normal"));
     EXPECT_EQ(bus.simulator->flash(firmwareAddress, firmware.size() + 1), firmware + '\xff');
@@ -67,13 +77,4 @@ TEST_F(UpgradeRoadTest, WritesTheModelsFirmwareAndBringsTheGripperBack)
     EXPECT_EQ(client->set("MUTE 0"), "ack");
     EXPECT_EQ(client->getUntil("SID", "[9]", DaemonOnToolPort::discoveryTimeoutMs), "[9]");
     EXPECT_EQ(client->get("FWV"), "KA7-1.6.15");
-}
-
-TEST_F(UpgradeRoadTest, AToolWhoseDeviceStopsAnsweringEndsAndTheUpgradeStateReturns)
-{
-    bus.simulator->bootloaderCommand(QStringLiteral("fault data:31 mute 5"));
-    startUpgrade();
-    EXPECT_TRUE(bus.daemon.waitForLog("Info: \"\\\"invalid download\\\"\\n\""));
-    EXPECT_TRUE(bus.daemon.waitForLog("completed with exit code 69 which is an error"));
-    EXPECT_EQ(client->get("UPG"), "0");
 }
