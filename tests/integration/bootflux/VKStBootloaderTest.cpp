@@ -49,6 +49,9 @@ protected:
 
 TEST_F(VKStBootloaderTest, WritesVerifiesReadsAndStartsAnImage)
 {
+    EXPECT_EQ(bootloader.getPortName(), simulator.portPath());
+    bootloader.setBaudRate(QSerialPort::Baud19200);
+    EXPECT_EQ(bootloader.getBaudrate(), 19200);
     connectAndIdentify();
     // Three blocks: 128, 128 and 44 bytes.
     const QByteArray written = firmwareImage(300);
