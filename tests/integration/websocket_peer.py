@@ -1,18 +1,20 @@
 """python3-websockets clients as independent peers of the status broadcast.
 
-  listen PORT --clients N [--paths P,...] [--seconds S] [--send TEXT] [--stalled K]
+  listen PORT --clients N [--paths P,...] [--seconds S] [--send TEXT] [--stalled K] [--report-after R]
       connects N clients at once (client i on path i modulo the paths) and K
       clients that complete the handshake but never read; prints "connected"
       once all are open, then receives for S seconds or, with S 0, until the
-      server has closed every client. Client 0 first sends TEXT. Prints one
+      server has closed every client; prints "received" once every client
+      has R texts. Client 0 first sends TEXT. Prints one
       JSON line: {"texts": [distinct texts], "clients": [{"receipts":
       [[seconds since connected, text index], ...], "close": code}]}, where
       close is null for a client still open at the end.
   oversize PORT BYTES
       sends one text of BYTES bytes; prints {"close": code} once closed.
-  handshake PORT HEADER_BYTES
-      opens a client whose upgrade request carries HEADER_BYTES header bytes
-      in all; prints {"status": 101} when accepted, else the refusal's status.
+  handshake PORT HEADER_BYTES...
+      opens a client for each size whose upgrade request carries about that
+      many header bytes in all; prints {"statuses": [...]}, 101 for one
+      accepted, else the refusal's HTTP status (0 for no answer).
 """
 import argparse
 import asyncio
@@ -42,7 +44,20 @@ async def stalled_client(port):
     return raw
 
 
-async def receive(client, start, texts, seconds):
+class Progress:
+    """Tells once every client has received a number of texts."""
+
+    def __init__(self, clients, texts):
+        self.waiting, self.texts = clients, texts
+
+    def add(self, receipts):
+        if len(receipts) == self.texts:
+            self.waiting -= 1
+            if self.waiting == 0:
+                print("received", flush=True)
+
+
+async def receive(client, start, texts, seconds, progress=None):
     receipts, close = [], None
     deadline = None if seconds == 0 else start + seconds
     try:
@@ -50,6 +65,8 @@ async def receive(client, start, texts, seconds):
             timeout = None if deadline is None else max(0.0, deadline - time.monotonic())
             text = await asyncio.wait_for(client.recv(), timeout)
             receipts.append([time.monotonic() - start, texts.setdefault(text, len(texts))])
+            if progress:
+                progress.add(receipts)
     except asyncio.TimeoutError:
         pass
     except websockets.ConnectionClosed as closed:
@@ -67,7 +84,9 @@ async def listen(arguments):
     if arguments.send is not None:
         await clients[0].send(arguments.send)
     texts = {}
-    results = await asyncio.gather(*(receive(client, start, texts, arguments.seconds) for client in clients))
+    progress = Progress(len(clients), arguments.report_after)
+    results = await asyncio.gather(*(receive(client, start, texts, arguments.seconds, progress)
+                                     for client in clients))
     await asyncio.gather(*(client.close() for client in clients))
     for raw in stalled:
         raw.close()
@@ -82,18 +101,21 @@ async def oversize(arguments):
     print(json.dumps({"close": result["close"]}), flush=True)
 
 
-async def handshake(arguments):
+async def handshake_status(port, header_bytes):
     request_line_and_fixed_headers = 200  # what the client writes besides the padding, about
-    padding = max(0, arguments.header_bytes - request_line_and_fixed_headers)
-    status = 101
+    padding = max(0, header_bytes - request_line_and_fixed_headers)
     try:
-        async with connect(arguments.port, extra_headers={"X-Padding": "p" * padding}):
-            pass
+        async with connect(port, extra_headers={"X-Padding": "p" * padding}):
+            return 101
     except websockets.InvalidStatusCode as refused:
-        status = refused.status_code
+        return refused.status_code
     except (websockets.InvalidHandshake, OSError, asyncio.TimeoutError):
-        status = 0
-    print(json.dumps({"status": status}), flush=True)
+        return 0
+
+
+async def handshake(arguments):
+    statuses = [await handshake_status(arguments.port, size) for size in arguments.header_bytes]
+    print(json.dumps({"statuses": statuses}), flush=True)
 
 
 def main():
@@ -106,12 +128,13 @@ def main():
     listen_command.add_argument("--seconds", type=float, default=2)
     listen_command.add_argument("--send")
     listen_command.add_argument("--stalled", type=int, default=0)
+    listen_command.add_argument("--report-after", type=int, default=1)
     oversize_command = commands.add_parser("oversize")
     oversize_command.add_argument("port", type=int)
     oversize_command.add_argument("bytes", type=int)
     handshake_command = commands.add_parser("handshake")
     handshake_command.add_argument("port", type=int)
-    handshake_command.add_argument("header_bytes", type=int)
+    handshake_command.add_argument("header_bytes", type=int, nargs="+")
     arguments = parser.parse_args()
     asyncio.run({"listen": listen, "oversize": oversize, "handshake": handshake}[arguments.command](arguments))
 

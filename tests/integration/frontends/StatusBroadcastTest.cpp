@@ -6,8 +6,10 @@
 #include "GrippersStatusDtoFactory.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
+#include "StatusTexts.h"
 #include "WaitUntil.h"
 #include "WebSocketApplication.h"
+#include "WebSocketListener.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,26 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A Qt client that keeps every text it receives; it answers pings by itself.
-class TextCollector
-{
-public:
-    explicit TextCollector(quint16 port, const QString& path = QStringLiteral("/"))
-    {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived,
-                         [this](const QString& text) { texts.append(text); });
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
-    }
-
-    bool waitForOpen()
-    {
-        return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
-    }
-
-    QWebSocket socket;
-    QStringList texts;
-};
 
 // A client that completes the upgrade and then never sends a byte: no pong,
 // no close. It reads only when asked to, through a small receive buffer.
@@ -134,7 +116,7 @@ TEST_F(WebSocketApplicationTest, DropsTextsForAClientThatDoesNotReadWhileOthersG
     start();
     SilentClient stalled(port);
     ASSERT_TRUE(stalled.connected);
-    TextCollector reader(port, QStringLiteral("/reader"));
+    WebSocketListener reader(port, QStringLiteral("/reader"));
     ASSERT_TRUE(waitUntil([&] { return opened == 2; }));
 
     // The kernel takes up to its largest TCP send buffer for the stalled
@@ -162,7 +144,7 @@ TEST_F(WebSocketApplicationTest, PingsAnIdleClientAndClosesItWhenNoAnswerComes)
     WebSocketBehavior limits;
     limits.idleTimeout = std::chrono::milliseconds(800);
     start(limits);
-    TextCollector answering(port);
+    WebSocketListener answering(port);
     ASSERT_TRUE(answering.waitForOpen());
     SilentClient silent(port);
     ASSERT_TRUE(waitUntil([&] { return opened == 2; }));
@@ -265,26 +247,6 @@ private:
     int calls = 0;
 };
 
-QString record(int slaveId, bool activated, const char* position, const char* positionEcho, const char* speed,
-               int objectFlag)
-{
-    return QStringLiteral("    \"%1\": {\n      \"activated\": %2,\n      \"currentPosition\": %3,\n"
-                          "      \"targetPosition\": %4,\n      \"targetSpeed\": %5,\n      \"targetForce\": 0,\n"
-                          "      \"objectFlag\": %6\n    }")
-        .arg(slaveId)
-        .arg(activated ? "true" : "false")
-        .arg(position, positionEcho, speed)
-        .arg(objectFlag);
-}
-
-bool isEitherOrder(const QString& text, const QString& first, const QString& second)
-{
-    const auto whole = [](const QString& a, const QString& b) {
-        return "{\n  \"grippers\": {\n" + a + ",\n" + b + "\n  }\n}";
-    };
-    return text == whole(first, second) || text == whole(second, first);
-}
-
 } // namespace
 
 TEST_F(StatusBroadcastTest, PublishesTheStatusOfEveryGripperEachPeriod)
@@ -296,7 +258,7 @@ TEST_F(StatusBroadcastTest, PublishesTheStatusOfEveryGripperEachPeriod)
     service->setGotoRequest(9, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->getPosition(9) == 128 && service->getObjectFlag(9) == 3; }, waitMs));
 
-    TextCollector client(port, QStringLiteral("/any/path"));
+    WebSocketListener client(port, QStringLiteral("/any/path"));
     ASSERT_TRUE(client.waitForOpen());
     constexpr int periodMs = 100;
     Gripper::GripperStatusBroadcaster broadcaster(
@@ -305,8 +267,9 @@ TEST_F(StatusBroadcastTest, PublishesTheStatusOfEveryGripperEachPeriod)
     broadcaster.startBroadCast();
     ASSERT_TRUE(waitUntil([&] { return client.texts.size() >= 3; }));
     for (const QString& text : client.texts) {
-        EXPECT_TRUE(isEitherOrder(text, record(9, true, "50.19607925415039", "50.19607925415039", "100", 3),
-                                  record(2, false, "0", "0", "0", 0)))
+        EXPECT_TRUE(statusTexts(gripperRecord(9, true, "50.19607925415039", "50.19607925415039", "100", 3),
+                                gripperRecord(2, false, "0", "0", "0", 0))
+                        .contains(text))
             << text.toStdString();
     }
 
@@ -324,7 +287,7 @@ TEST_F(StatusBroadcastTest, PublishesTheStatusOfEveryGripperEachPeriod)
 
 TEST_F(StatusBroadcastTest, SendsNothingInAPeriodInWhichAGripperLeft)
 {
-    TextCollector client(port);
+    WebSocketListener client(port);
     ASSERT_TRUE(client.waitForOpen());
     ASSERT_TRUE(waitUntil([&] { return log.contains("Info: Connection open on websocket from:  127.0.0.1"); }));
     // Two grippers a pass: the first gripper of the second pass has gone.
