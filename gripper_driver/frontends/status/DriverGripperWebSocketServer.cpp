@@ -39,6 +39,10 @@ void DriverGripperWebSocketServer::startServer()
         qWarning("Cannot start the web socket server thread as it is already started");
         return;
     }
+    // The server thread may watch a thousand sockets. Qt's own event
+    // dispatcher keeps them in a hash and costs about half the CPU of the GLib
+    // one, which walks lists of them; threads started from here on take it.
+    qputenv("QT_NO_THREADED_GLIB", "1");
     std::promise<bool> listenResult;
     std::future<bool> listened = listenResult.get_future();
     serverThread = std::thread([this, &listenResult] { runServerThread(listenResult); });

@@ -114,9 +114,8 @@ void WebSocketApplication::handOver(QTcpSocket* socket)
     socket->disconnect(this);
     // From here the server, and then the connection it makes, own the socket.
     socket->setParent(nullptr);
+    // It sees that the request is buffered already and reads it.
     webSocketServer.handleConnection(socket);
-    // The request is buffered already, so no further readyRead would tell the server of it.
-    emit socket->readyRead();
 }
 
 void WebSocketApplication::refuse(QTcpSocket* socket)

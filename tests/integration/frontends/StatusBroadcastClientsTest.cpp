@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QTcpServer>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +55,12 @@ TEST_F(StatusBroadcastClientsTest, LogsWhatClientsSayAnswersNothingAndRefusesOve
     // The header limit is 4096 bytes.
     EXPECT_EQ(run("handshake", {"3500", "6000"}).value("statuses").toArray(), QJsonArray({101, 431}));
     EXPECT_EQ(TextClient(ports[0]).get("VER"), "KMB-2.0.0");
+
+    // A clean end after all that (in the sanitizer builds: no fault, no leak).
+    daemon.sendSignal(SIGTERM);
+    ASSERT_TRUE(daemon.waitForExit(5000));
+    EXPECT_EQ(daemon.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(daemon.exitCode(), 0);
 }
 
 TEST(StatusBroadcastPortTest, KeepsTheOtherPortsServingWhenTheWebSocketPortIsTaken)
