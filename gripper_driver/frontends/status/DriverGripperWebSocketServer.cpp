@@ -26,8 +26,10 @@ DriverGripperWebSocketServer::~DriverGripperWebSocketServer()
 {
     {
         std::lock_guard<std::mutex> lock(appMutex);
-        if (app)
-            QMetaObject::invokeMethod(app, &WebSocketApplication::close, Qt::QueuedConnection);
+        if (app) {
+            WebSocketApplication* application = app;
+            application->defer([application] { application->close(); });
+        }
     }
     if (serverThread.joinable())
         serverThread.join();
@@ -55,12 +57,9 @@ void DriverGripperWebSocketServer::broadcastMessage(std::string text)
     if (!app)
         return;
     WebSocketApplication* application = app;
-    QMetaObject::invokeMethod(
-        application,
-        [application, text = std::move(text)] {
-            application->publish(broadcastTopic, QString::fromStdString(text));
-        },
-        Qt::QueuedConnection);
+    application->defer([application, text = std::move(text)] {
+        application->publish(broadcastTopic, QString::fromStdString(text));
+    });
 }
 
 void DriverGripperWebSocketServer::runServerThread(std::promise<bool>& listenResult)

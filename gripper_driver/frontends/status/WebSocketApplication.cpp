@@ -81,6 +81,25 @@ void WebSocketApplication::close()
         connection->close(QWebSocketProtocol::CloseCodeGoingAway);
 }
 
+void WebSocketApplication::defer(std::function<void()> task)
+{
+    std::lock_guard<std::mutex> lock(deferredMutex);
+    deferredTasks.push_back(std::move(task));
+    if (deferredTasks.size() == 1)
+        QMetaObject::invokeMethod(this, "runDeferredTasks", Qt::QueuedConnection);
+}
+
+void WebSocketApplication::runDeferredTasks()
+{
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(deferredMutex);
+        tasks.swap(deferredTasks);
+    }
+    for (const auto& task : tasks)
+        task();
+}
+
 // --- upgrade requests --------------------------------------------------------------
 
 void WebSocketApplication::acceptTcpConnections()

@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <QWebSocketServer>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 class QHostAddress;
 class QTcpSocket;
@@ -35,7 +37,7 @@ struct WebSocketBehavior
 };
 
 // A WebSocket server with publish and subscribe, run by the event loop of the
-// thread that creates it. Every method is called on that thread. Upgrade
+// thread that creates it. Every method but defer() is called on that thread. Upgrade
 // requests are checked against the header limit before QWebSocketServer does
 // the handshake; established connections are watched for idleness, and a
 // connection that does not take its texts stops getting new ones instead of
@@ -58,8 +60,16 @@ public:
     // the peer takes it in time), then emits closed().
     void close();
 
+    // From any thread: runs the task on the application's thread, after the
+    // tasks deferred before it. The task crosses threads under a lock of
+    // our own, which ThreadSanitizer sees, unlike Qt's event queue.
+    void defer(std::function<void()> task);
+
 signals:
     void closed();
+
+private slots:
+    void runDeferredTasks();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -93,4 +103,6 @@ private:
     QTimer idleSweep;
     QTimer closeDeadline;
     bool closing = false;
+    std::mutex deferredMutex;
+    std::deque<std::function<void()>> deferredTasks;
 };

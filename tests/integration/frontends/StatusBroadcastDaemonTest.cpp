@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int periodMs = 500;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int rhythmToleranceMs = 250; // the sanitizers slow the daemon and its neighbours down
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int rhythmToleranceMs = 250; // the sanitizer slows the daemon and its neighbours down
 #else
 constexpr int rhythmToleranceMs = 100;
 #endif

@@ -261,10 +261,10 @@ TEST_F(StatusBroadcastTest, PublishesTheStatusOfEveryGripperEachPeriod)
     WebSocketListener client(port, QStringLiteral("/any/path"));
     ASSERT_TRUE(client.waitForOpen());
     constexpr int periodMs = 100;
-    Gripper::GripperStatusBroadcaster broadcaster(
+    auto broadcaster = std::make_unique<Gripper::GripperStatusBroadcaster>(
         grippersFactory(std::make_shared<Gripper::GripperStatusDtoFactory>(sharedService)), server, periodMs);
-    broadcaster.startBroadCast();
-    broadcaster.startBroadCast();
+    broadcaster->startBroadCast();
+    broadcaster->startBroadCast();
     ASSERT_TRUE(waitUntil([&] { return client.texts.size() >= 3; }));
     for (const QString& text : client.texts) {
         EXPECT_TRUE(statusTexts(gripperRecord(9, true, "50.19607925415039", "50.19607925415039", "100", 3),
@@ -275,14 +275,25 @@ TEST_F(StatusBroadcastTest, PublishesTheStatusOfEveryGripperEachPeriod)
 
     QElapsedTimer stopping;
     stopping.start();
-    broadcaster.stopBroadCast();
+    broadcaster->stopBroadCast();
     EXPECT_LT(stopping.elapsed(), 2 * periodMs);
-    broadcaster.stopBroadCast();
+    broadcaster->stopBroadCast();
     for (const char* line : {"Warning: Cannot start the broadcast thread as it is already running",
                              "Info: Broadcast thread running!", "Info: Broadcast thread is exiting...",
                              "Info: Broadcast thread has been stopped.",
                              "Info: Broadcast thread will not be stopped as it already is stopped"})
         EXPECT_TRUE(log.contains(line)) << line;
+
+    // Shut-down as the daemon does it: the broadcaster restarted, then
+    // destroyed, then the server, with the client still connected.
+    broadcaster->startBroadCast();
+    const int received = client.texts.size();
+    ASSERT_TRUE(waitUntil([&] { return client.texts.size() > received; }));
+    broadcaster.reset();
+    server.reset();
+    EXPECT_TRUE(waitUntil([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(client.socket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+    EXPECT_TRUE(log.contains("Info: The WebSocket application event loop has exited"));
 }
 
 TEST_F(StatusBroadcastTest, SendsNothingInAPeriodInWhichAGripperLeft)
