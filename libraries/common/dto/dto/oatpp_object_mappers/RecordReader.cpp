@@ -6,7 +6,9 @@
 
 namespace Dto {
 
+namespace {
 using Kind = JsonEvent::Kind;
+} // namespace
 
 RecordReader::RecordReader(const std::string& text, bool allowUnknownFields)
     : events(readJsonEvents(text)), allowUnknownFields(allowUnknownFields)
