@@ -113,6 +113,9 @@ protected:
 
 TEST_F(WebSocketApplicationTest, DropsTextsForAClientThatDoesNotReadWhileOthersGetEveryOne)
 {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "one thread moving megabytes: slow under ThreadSanitizer, and AddressSanitizer covers it";
+#endif
     start();
     SilentClient stalled(port);
     ASSERT_TRUE(stalled.connected);
