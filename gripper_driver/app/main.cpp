@@ -4,6 +4,10 @@
 #include "ThreadJoiner.h"
 #include "UnixSignals.h"
 
+#include "DriverGripperWebSocketServer.h"
+#include "GripperStatusBroadcaster.h"
+#include "GripperStatusDtoFactory.h"
+#include "GrippersStatusDtoFactory.h"
 #include "Server.h"
 #include "device/ModbusConstraintsFactory.h"
 #include "device/VKModbusCustomFactory.h"
@@ -53,6 +57,33 @@ void installCrashReport(const std::string& backtraceFilePath)
     std::signal(SIGSEGV, signalHandlerWrapper);
 }
 
+// The WebSocket status broadcast; its members go in reverse order, the
+// broadcaster and its thread before the server it hands texts to.
+struct StatusBroadcast
+{
+    std::shared_ptr<DriverGripperWebSocketServer> webSocketServer;
+    std::unique_ptr<Gripper::GripperStatusBroadcaster> broadcaster;
+};
+
+// Nothing without a WebSocket port. A port that cannot be listened on leaves
+// the broadcaster running without clients.
+StatusBroadcast startStatusBroadcast(int websocketPort, const std::shared_ptr<Gripper::GripperService>& gripperService)
+{
+    constexpr int broadcastPeriodMs = 500;
+    StatusBroadcast broadcast;
+    if (websocketPort == 0)
+        return broadcast;
+    broadcast.webSocketServer = std::make_shared<DriverGripperWebSocketServer>(websocketPort);
+    broadcast.webSocketServer->startServer();
+    auto gripperStatusFactory = std::make_shared<Gripper::GripperStatusDtoFactory>(gripperService);
+    auto grippersStatusFactory =
+        std::make_shared<Gripper::GrippersStatusDtoFactory>(gripperService, gripperStatusFactory);
+    broadcast.broadcaster = std::make_unique<Gripper::GripperStatusBroadcaster>(
+        grippersStatusFactory, broadcast.webSocketServer, broadcastPeriodMs);
+    broadcast.broadcaster->startBroadCast();
+    return broadcast;
+}
+
 int runEventLoop(const QuitSignalRelay& quitRelay)
 {
     try {
@@ -69,6 +100,11 @@ int runEventLoop(const QuitSignalRelay& quitRelay)
 
 int main(int argc, char** argv)
 {
+    // Threads other than main take Qt's own event dispatcher: the WebSocket
+    // thread may watch a thousand sockets, which it keeps in a hash at about
+    // half the CPU of the GLib dispatcher's lists. Set before any thread runs,
+    // as changing the environment races with every reader of it.
+    qputenv("QT_NO_THREADED_GLIB", "1");
     catchUnixSignals({SIGQUIT, SIGINT, SIGTERM, SIGHUP});
     qInstallMessageHandler(logging::LogHandler::messageHandler);
     logging::LogHandler::setLogLevel(daemonLogLevel);
@@ -106,6 +142,7 @@ int main(int argc, char** argv)
     installCrashReport(attributes->tempDirectory + QCoreApplication::applicationName().toStdString() +
                        "-backtrace.log");
 
+    const StatusBroadcast statusBroadcast = startStatusBroadcast(parameters.websocketPort, gripperService);
     const Gripper::Server textServer(parameters.port, gripperService);
 
     return runEventLoop(quitRelay);
