@@ -4,6 +4,8 @@
 #include "ThreadJoiner.h"
 #include "UnixSignals.h"
 
+#include "DriverGripperXmlRpcServer.h"
+#include "GripperLimitsFactory.h"
 #include "Server.h"
 #include "device/ModbusConstraintsFactory.h"
 #include "device/VKModbusCustomFactory.h"
@@ -20,6 +22,7 @@
 #include "service/GripperService.h"
 #include "service/GripperSignalWaiter.h"
 #include "upgrade/GripperFirmwareUpgradeService.h"
+#include "xmlrpc/XmlRpcServer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -79,6 +82,9 @@ int main(int argc, char** argv)
 
     const CommandLineParameters parameters = parseCommandLineOrExit();
 
+    // Binds no port yet: that waits until every front-end exists.
+    auto xmlRpcServer = std::make_unique<HttpCommunication::XmlRpcServer>(parameters.xmlrpcPort);
+
     // Gripper control. Locals go in the reverse order of their creation; the
     // list thread is stopped and joined before the list goes, once the gripper
     // service and everything else that may call into the list are gone.
@@ -99,6 +105,7 @@ int main(int argc, char** argv)
         std::make_unique<Gripper::GripperFirmwareUpgradeService>(&processWrapper, modbusFactory, gripperFactory);
     const auto gripperService =
         std::make_shared<Gripper::GripperService>(gripperList, signalWaiter, std::move(upgradeService));
+    auto limitsFactory = std::make_unique<Gripper::GripperLimitsFactory>();
 
     kbx::ApplicationAttributes::initInstance();
     const kbx::ApplicationAttributes* attributes = kbx::ApplicationAttributes::getInstance();
@@ -106,7 +113,15 @@ int main(int argc, char** argv)
     installCrashReport(attributes->tempDirectory + QCoreApplication::applicationName().toStdString() +
                        "-backtrace.log");
 
+    Gripper::DriverGripperXmlRpcServer xmlRpcMethods(std::move(xmlRpcServer), gripperService, std::move(limitsFactory));
     const Gripper::Server textServer(parameters.port, gripperService);
 
-    return runEventLoop(quitRelay);
+    qInfo() << "Starting DriverGripperXmlRpcServer...";
+    if (!xmlRpcMethods.start()) {
+        qInfo() << "Failed to start DriverGripperXmlRpcServer";
+        return 1;
+    }
+    const int exitStatus = runEventLoop(quitRelay);
+    xmlRpcMethods.stop();
+    return exitStatus;
 }
