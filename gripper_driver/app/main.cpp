@@ -31,11 +31,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <malloc.h>
 #include <memory>
 
 namespace {
 
 constexpr int daemonLogLevel = 2;
+// Request bodies of up to 4 MiB are parsed into large temporary buffers. With
+// a fixed threshold glibc maps such buffers and unmaps them when they are
+// freed; its default threshold grows after the first large free and leaves
+// later ones resident in the heap.
+constexpr int mappedAllocationBytes = 128 * 1024;
 
 CommandLineParameters parseCommandLineOrExit()
 {
@@ -72,6 +78,7 @@ int runEventLoop(const QuitSignalRelay& quitRelay)
 
 int main(int argc, char** argv)
 {
+    mallopt(M_MMAP_THRESHOLD, mappedAllocationBytes);
     catchUnixSignals({SIGQUIT, SIGINT, SIGTERM, SIGHUP});
     qInstallMessageHandler(logging::LogHandler::messageHandler);
     logging::LogHandler::setLogLevel(daemonLogLevel);
