@@ -39,7 +39,6 @@ protected:
 
 TEST_F(XmlRpcTwoGrippersTest, DrivesTheGrippersThroughEveryMethod)
 {
-    EXPECT_EQ(call(R"(["scanBlocking"])"), R"(value "[2,9]")");
     EXPECT_EQ(call(R"(["isGripperConnected", 9])"), "value true");
     EXPECT_EQ(call(R"(["isGripperConnected", 5])"), "value false");
 

@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -53,27 +54,39 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         timeval timeout{10, 0};
         ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        connected = ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
     ~Connection() { ::close(descriptor); }
 
-    bool send(const QByteArray& bytes)
+    // Sends the bytes, or as many as the server takes before it closes.
+    void send(const QByteArray& bytes)
     {
         for (qint64 sent = 0; sent < bytes.size();) {
             const ssize_t count = ::send(descriptor, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (count <= 0)
-                return false;
+                return;
             sent += count;
         }
-        return true;
     }
 
     // Receives until the text has arrived count times in all, or the server closes.
     QByteArray receive(const QByteArray& text, int count)
     {
+        return receiveUntil([&](const QByteArray& received) { return received.count(text) >= count; });
+    }
+
+    QByteArray receiveUntilClosed()
+    {
+        return receiveUntil([](const QByteArray&) { return false; });
+    }
+
+private:
+    // Receives until done() holds for what arrived, the server closes or 10 s pass without a byte.
+    QByteArray receiveUntil(const std::function<bool(const QByteArray&)>& done)
+    {
         QByteArray received;
         char chunk[65536];
-        while (received.count(text) < count) {
+        while (!done(received)) {
             const ssize_t size = ::recv(descriptor, chunk, sizeof chunk, 0);
             if (size <= 0)
                 break;
@@ -82,11 +95,6 @@ public:
         return received;
     }
 
-    QByteArray receiveUntilClosed() { return receive(QByteArray(1, '\0'), 1); }
-
-    bool connected = false;
-
-private:
     int descriptor;
 };
 

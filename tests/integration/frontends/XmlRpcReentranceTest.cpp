@@ -15,26 +15,22 @@ class XmlRpcReentranceTest : public XmlRpcDaemonFixture
 protected:
     XmlRpcReentranceTest() : XmlRpcDaemonFixture({9, 2}) {}
 
-    // Gripper 9 stops reporting its activation, so that an activation of it waits.
-    void SetUp() override
+    // Waits until the daemon has asked gripper 9 to activate for the count-th time.
+    bool waitsForGripperNine(int count)
     {
-        XmlRpcDaemonFixture::SetUp();
-        bus.simulator->setFault(9, "inactive");
-    }
-
-    bool waitsForGripperNine()
-    {
-        return bus.daemon.waitForLog("Requesting gripper with ID   9  to activate...");
+        return bus.daemon.waitForLog("Requesting gripper with ID   9  to activate...", 10000, count);
     }
 };
 
 } // namespace
 
-TEST_F(XmlRpcReentranceTest, AnswersOtherClientsWhileAnActivationWaits)
+TEST_F(XmlRpcReentranceTest, AnswersOthersWhileACallWaitsAndServesOnWhenItsClientLeaves)
 {
+    // Gripper 9 stops reporting its activation, so that an activation of it waits.
+    bus.simulator->setFault(9, "inactive");
     auto waiting = connect();
     waiting->send(R"(["activate", [9], true])");
-    ASSERT_TRUE(waitsForGripperNine());
+    ASSERT_TRUE(waitsForGripperNine(1));
 
     EXPECT_EQ(call(R"(["isGripperConnected", 9])"), "value true");
     EXPECT_EQ(call(R"(["activate", [2], true])"), "value true");
@@ -46,15 +42,13 @@ TEST_F(XmlRpcReentranceTest, AnswersOtherClientsWhileAnActivationWaits)
 
     bus.simulator->setFault(9, "none");
     EXPECT_EQ(waiting->answer(), "value true");
-    EXPECT_EQ(call(R"(["isGripperActivated", 9])"), "value true");
-}
 
-TEST_F(XmlRpcReentranceTest, ServesOnAfterAClientLeftWhileItsCallWaited)
-{
+    // Once more, with a client that leaves while its call waits.
+    bus.simulator->setFault(9, "inactive");
     TextClient leaver(bus.xmlRpcPort());
     leaver.send("POST /RPC2 HTTP/1.1\r\nContent-Length: " + QByteArray::number(activateNine.size()) + "\r\n\r\n" +
                 activateNine);
-    ASSERT_TRUE(waitsForGripperNine());
+    ASSERT_TRUE(waitsForGripperNine(2));
     leaver.close();
     ASSERT_TRUE(bus.daemon.waitForLog("Socket connection was closed before response was written!"));
 
@@ -62,6 +56,6 @@ TEST_F(XmlRpcReentranceTest, ServesOnAfterAClientLeftWhileItsCallWaited)
     ASSERT_TRUE(bus.daemon.waitForLog("HttpResponse::end() Cannot write end after connection has closed."));
     EXPECT_EQ(call(R"(["isGripperActivated", 9])"), "value true");
     EXPECT_EQ(call(R"(["scanBlocking"])"), R"(value "[2,9]")");
-    EXPECT_EQ(TextClient(bus.textPort()).get("VER"), "KMB-2.0.0");
+    EXPECT_EQ(text.get("VER"), "KMB-2.0.0");
     EXPECT_FALSE(bus.daemon.standardError().contains("AddressSanitizer"));
 }
