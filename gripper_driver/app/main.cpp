@@ -5,6 +5,8 @@
 #include "UnixSignals.h"
 
 #include "DriverGripperWebSocketServer.h"
+#include "DriverGripperXmlRpcServer.h"
+#include "GripperLimitsFactory.h"
 #include "GripperStatusBroadcaster.h"
 #include "GripperStatusDtoFactory.h"
 #include "GrippersStatusDtoFactory.h"
@@ -24,6 +26,7 @@
 #include "service/GripperService.h"
 #include "service/GripperSignalWaiter.h"
 #include "upgrade/GripperFirmwareUpgradeService.h"
+#include "xmlrpc/XmlRpcServer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -32,11 +35,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <malloc.h>
 #include <memory>
 
 namespace {
 
 constexpr int daemonLogLevel = 2;
+// Request bodies of up to 4 MiB are parsed into large temporary buffers. With
+// a fixed threshold glibc maps such buffers and unmaps them when they are
+// freed; its default threshold grows after the first large free and leaves
+// later ones resident in the heap.
+constexpr int mappedAllocationBytes = 128 * 1024;
 
 CommandLineParameters parseCommandLineOrExit()
 {
@@ -105,6 +114,7 @@ int main(int argc, char** argv)
     // half the CPU of the GLib dispatcher's lists. Set before any thread runs,
     // as changing the environment races with every reader of it.
     qputenv("QT_NO_THREADED_GLIB", "1");
+    mallopt(M_MMAP_THRESHOLD, mappedAllocationBytes);
     catchUnixSignals({SIGQUIT, SIGINT, SIGTERM, SIGHUP});
     qInstallMessageHandler(logging::LogHandler::messageHandler);
     logging::LogHandler::setLogLevel(daemonLogLevel);
@@ -114,6 +124,9 @@ int main(int argc, char** argv)
     const QuitSignalRelay quitRelay(quitSignalDescriptor());
 
     const CommandLineParameters parameters = parseCommandLineOrExit();
+
+    // Binds no port yet: that waits until every front-end exists.
+    auto xmlRpcServer = std::make_unique<HttpCommunication::XmlRpcServer>(parameters.xmlrpcPort);
 
     // Gripper control. Locals go in the reverse order of their creation; the
     // list thread is stopped and joined before the list goes, once the gripper
@@ -135,6 +148,7 @@ int main(int argc, char** argv)
         std::make_unique<Gripper::GripperFirmwareUpgradeService>(&processWrapper, modbusFactory, gripperFactory);
     const auto gripperService =
         std::make_shared<Gripper::GripperService>(gripperList, signalWaiter, std::move(upgradeService));
+    auto limitsFactory = std::make_unique<Gripper::GripperLimitsFactory>();
 
     kbx::ApplicationAttributes::initInstance();
     const kbx::ApplicationAttributes* attributes = kbx::ApplicationAttributes::getInstance();
@@ -142,8 +156,16 @@ int main(int argc, char** argv)
     installCrashReport(attributes->tempDirectory + QCoreApplication::applicationName().toStdString() +
                        "-backtrace.log");
 
+    Gripper::DriverGripperXmlRpcServer xmlRpcMethods(std::move(xmlRpcServer), gripperService, std::move(limitsFactory));
     const StatusBroadcast statusBroadcast = startStatusBroadcast(parameters.websocketPort, gripperService);
     const Gripper::Server textServer(parameters.port, gripperService);
 
-    return runEventLoop(quitRelay);
+    qInfo() << "Starting DriverGripperXmlRpcServer...";
+    if (!xmlRpcMethods.start()) {
+        qInfo() << "Failed to start DriverGripperXmlRpcServer";
+        return 1;
+    }
+    const int exitStatus = runEventLoop(quitRelay);
+    xmlRpcMethods.stop();
+    return exitStatus;
 }

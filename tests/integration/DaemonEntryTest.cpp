@@ -38,7 +38,9 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-// Crashes a fresh daemon in dir and returns the report written to stderr.
+// Crashes a fresh daemon and returns the report of its backtrace file, after
+// checking that the same report went to stderr (where lines that other
+// threads log meanwhile may follow it).
 QByteArray crashReport(DaemonProcess& daemon)
 {
     EXPECT_TRUE(daemon.waitForLog(started));
@@ -46,9 +48,9 @@ QByteArray crashReport(DaemonProcess& daemon)
     EXPECT_TRUE(daemon.waitForExit(5000));
     EXPECT_EQ(daemon.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(daemon.exitCode(), 1);
-    const QByteArray output = daemon.standardError();
-    const int start = output.indexOf("\nExiting because unix signal");
-    return start < 0 ? QByteArray() : output.mid(start);
+    const QByteArray report = readFile(daemon.workingDirectory() + "/gripper_driver-backtrace.log");
+    EXPECT_TRUE(daemon.standardError().contains(report));
+    return report;
 }
 
 } // namespace
@@ -102,7 +104,6 @@ TEST(DaemonEntryTest, SegmentationFaultWritesTheBacktraceReport)
     EXPECT_GE(frameLines, 1);
     EXPECT_LE(frameLines, 20);
     EXPECT_TRUE(report.endsWith('\n'));
-    EXPECT_EQ(readFile(daemon.workingDirectory() + "/gripper_driver-backtrace.log"), report);
 }
 
 TEST(DaemonEntryTest, SecondCrashOverwritesTheBacktraceFile)
@@ -116,5 +117,5 @@ TEST(DaemonEntryTest, SecondCrashOverwritesTheBacktraceFile)
         file.write(oldText.toLatin1());
     }
     const QByteArray report = crashReport(first);
-    EXPECT_EQ(readFile(path), report);
+    EXPECT_TRUE(report.startsWith("\nExiting because unix signal 11")) << report.toStdString();
 }

@@ -238,14 +238,16 @@ bool XmlRpcMessage::isStruct(const QDomNode& node) { return node.nodeName() == X
 
 QDomDocument XmlRpcMessage::createDocument()
 {
-    QDomDocument doc;
-    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
-    return doc;
+    return QDomDocument();
 }
 
+// The declaration is written here rather than held in the document as a
+// processing instruction: for a document that begins with one,
+// QDomDocument::toByteArray() compiles a regular expression on every call to
+// look for an encoding, which cost the XML-RPC server a fifth of its time per call.
 QByteArray XmlRpcMessage::serialise(const QDomDocument& doc, XmlRpcFormat format)
 {
-    return doc.toByteArray(format == Indented ? 1 : -1);
+    return QByteArrayLiteral("<?xml version=\"1.0\"?>\n") + doc.toByteArray(format == Indented ? 1 : -1);
 }
 
 } // namespace HttpCommunication

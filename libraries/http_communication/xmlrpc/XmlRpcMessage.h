@@ -70,8 +70,9 @@ public:
     static bool isStruct(const QDomNode& node);
 
 protected:
-    // A document holding only the XML declaration, ready for the root element.
+    // An empty document, ready for the root element.
     static QDomDocument createDocument();
+    // The XML declaration (version 1.0, no encoding) and the document.
     static QByteArray serialise(const QDomDocument& doc, XmlRpcFormat format);
 };
 

@@ -1,4 +1,4 @@
-#include "DaemonOnToolPort.h"
+#include "DaemonOnToolPortTest.h"
 #include "QtPrinters.h"
 
 #include <QRandomGenerator>
@@ -10,37 +10,19 @@ namespace {
 const QByteArray driverVersionAnswer = "VER KMB-2.0.0\n";
 
 // Daemon and simulated grippers, found and listed before each test.
-class TextServerTest : public ::testing::Test
+class TextServerTest : public DaemonOnToolPortTest
 {
 protected:
     explicit TextServerTest(const QList<int>& slaveIds = {9},
                             const std::function<void(GripperSimulator&)>& prepare = {})
-        : bus(slaveIds, prepare), slaveIds(slaveIds)
+        : DaemonOnToolPortTest(slaveIds, prepare)
     {
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(bus.simulator->isReady());
-        TextClient client(bus.textPort());
-        ASSERT_TRUE(client.isConnected()) << bus.daemon.standardError().toStdString();
-        ASSERT_EQ(client.getUntil("SID", DaemonOnToolPort::slaveIdList(slaveIds), DaemonOnToolPort::discoveryTimeoutMs),
-                  DaemonOnToolPort::slaveIdList(slaveIds));
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure())
-            std::cerr << "Daemon log:\n" << bus.daemon.standardError().toStdString();
     }
 
     std::unique_ptr<TextClient> connect()
     {
         return std::make_unique<TextClient>(bus.textPort());
     }
-
-    DaemonOnToolPort bus;
-    QList<int> slaveIds;
 };
 
 // Identity and counter registers that tell the grippers and the variables apart.
