@@ -34,7 +34,18 @@ public:
     const XmlRpcRequestValidatorBase* requestValidator() const { return validator.get(); }
     const QString& returnType() const { return resultType; }
 
+    // The manual entry of the method: a block with its synopsis and the
+    // validator's description and parameters.
+    QString toPlainText() const;
+    // The HTML entry of the method under the anchor anchorPrefix.name: its
+    // synopsis, arguments and return type.
+    QString toHtml(const QString& anchorPrefix) const;
+
 private:
+    bool hasParameters() const;
+    // The parameter names joined by ", ", optional ones in square brackets.
+    QString parameterNames() const;
+
     QString methodName;
     std::unique_ptr<XmlRpcRequestValidatorBase> validator;
     QString resultType;

@@ -49,4 +49,30 @@ XmlRpcMethodSet::range(const QString& name) const
     return methodSet.equal_range(key);
 }
 
+QString XmlRpcMethodSet::toPlainText() const
+{
+    QString text;
+    for (const auto& method : methodSet)
+        text += method->toPlainText() + QLatin1Char('\n');
+    return text;
+}
+
+// The list items are left open: each ends where the next begins.
+QString XmlRpcMethodSet::toHtml() const
+{
+    QString html = QStringLiteral("<ul>");
+    for (const auto& method : methodSet)
+        html += QStringLiteral("<li>") + method->toHtml(setName) + QStringLiteral("<br>");
+    return html + QStringLiteral("</ul>");
+}
+
+QString XmlRpcMethodSet::toHtmlList() const
+{
+    QString html = QStringLiteral("<ul>");
+    for (const auto& method : methodSet)
+        html += QStringLiteral("<li><a href=\"#") + setName + QLatin1Char('.') + method->name() + QStringLiteral("\">")
+                + method->name() + QStringLiteral("</a>");
+    return html + QStringLiteral("</ul>");
+}
+
 } // namespace HttpCommunication

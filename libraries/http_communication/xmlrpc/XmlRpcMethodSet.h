@@ -41,6 +41,13 @@ public:
     // Ascending name, overloads in insertion order.
     const Methods& methods() const { return methodSet; }
 
+    // The manual of every method, in set order.
+    QString toPlainText() const;
+    // The HTML manual: a list of every method's entry, anchored under the set's name.
+    QString toHtml() const;
+    // The HTML index: a list of links to the entries of toHtml.
+    QString toHtmlList() const;
+
     // Orders methods by name, case-sensitively.
     static bool compare(const std::unique_ptr<XmlRpcMethodBase>& first,
                         const std::unique_ptr<XmlRpcMethodBase>& second);

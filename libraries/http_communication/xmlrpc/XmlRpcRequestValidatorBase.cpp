@@ -60,6 +60,21 @@ void XmlRpcRequestValidatorBase::addOptionalParamValidator(XmlRpcRequestParamVal
     addOptionalParamValidator(validator, count);
 }
 
+QString XmlRpcRequestValidatorBase::toPlainText() const
+{
+    return paramValidators.render(&XmlRpcRequestParamValidator::toPlainText, QString(), QStringLiteral("\n"));
+}
+
+QString XmlRpcRequestValidatorBase::shortToHtml() const
+{
+    return paramValidators.render(&XmlRpcRequestParamValidator::shortToHtml, QString(), QStringLiteral("<br>"));
+}
+
+QString XmlRpcRequestValidatorBase::longToHtml() const
+{
+    return paramValidators.render(&XmlRpcRequestParamValidator::longToHtml, QString(), QStringLiteral("<br>"));
+}
+
 void XmlRpcRequestValidatorBase::logFailure(const XmlRpcRequest& request, const char* text) const
 {
     QMessageLogger().info() << "xmlrpc request" << request.methodName() << text;
