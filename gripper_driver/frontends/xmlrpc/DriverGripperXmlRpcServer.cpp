@@ -84,6 +84,11 @@ void DriverGripperXmlRpcServer::stop()
     qInfo() << "Server stopped";
 }
 
+const XmlRpcMethodSet& DriverGripperXmlRpcServer::methods() const
+{
+    return xmlRpcServer->methods();
+}
+
 void DriverGripperXmlRpcServer::registerAllXmlRpcMethods()
 {
     using Self = DriverGripperXmlRpcServer;

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace HttpCommunication {
+class XmlRpcMethodSet;
 class XmlRpcRequest;
 class XmlRpcResponse;
 class XmlRpcServer;
@@ -31,7 +32,9 @@ public:
     using Request = HttpCommunication::XmlRpcRequest;
     using Response = HttpCommunication::XmlRpcResponse;
 
-    // Registers every method on the server, which it keeps with the limits factory.
+    // Registers every method on the server, which it keeps with the limits
+    // factory. Registering uses neither the service nor the factory: a table
+    // built only to read its methods may go without both.
     DriverGripperXmlRpcServer(std::unique_ptr<HttpCommunication::XmlRpcServer>&& server,
                               std::shared_ptr<GripperService> service,
                               std::unique_ptr<GripperLimitsFactory>&& limitsFactory);
@@ -40,6 +43,9 @@ public:
     // Listens on every IPv4 interface at the XML-RPC port; false when it cannot.
     bool start();
     void stop();
+
+    // The registered methods, from which the API manual is rendered.
+    const HttpCommunication::XmlRpcMethodSet& methods() const;
 
     // The common frame of the handlers that address grippers: logs the call
     // and answers fault 10 when the service does not know a slave id.
