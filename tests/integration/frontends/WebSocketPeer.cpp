@@ -64,7 +64,9 @@ void WebSocketPeer::expectRhythm(const QJsonObject& result, int minimumTexts, in
     for (int client = 0; client < clients.size(); ++client) {
         const QJsonArray receipts = clients[client].toObject().value("receipts").toArray();
         EXPECT_GE(receipts.size(), minimumTexts) << "client " << client;
-        for (int i = 1; i < receipts.size(); ++i) {
+        // From the second interval on: the first one may hold the other
+        // clients' handshakes, in the daemon and in the peer alike.
+        for (int i = 2; i < receipts.size(); ++i) {
             const double intervalMs =
                 1000 * (receipts[i].toArray()[0].toDouble() - receipts[i - 1].toArray()[0].toDouble());
             EXPECT_NEAR(intervalMs, periodMs, toleranceMs) << "client " << client << " text " << i;

@@ -21,7 +21,7 @@ public:
     static QStringList texts(const QJsonObject& result);
     static QStringList received(const QJsonObject& result, int client);
     // Adds a test failure unless every client received minimumTexts texts or
-    // more, periodMs apart give or take toleranceMs.
+    // more, periodMs apart give or take toleranceMs after the first.
     static void expectRhythm(const QJsonObject& result, int minimumTexts, int periodMs, int toleranceMs);
 
 private:
