@@ -1,4 +1,4 @@
-#include "device/DeviceIdentity.h"
+#include "devicebase/DeviceIdentity.h"
 
 #include <gtest/gtest.h>
 
