@@ -215,8 +215,11 @@ void VKDeviceBase::onReadyReadStandardOutputUpgrader()
     const int end = output.indexOf('\0');
     if (end >= 0)
         output.truncate(end);
+    // A block may hold several percentages: the last one is the progress made.
     static const QRegularExpression percentage(QStringLiteral("(\\d{1,3}.\\d{2})%"));
-    const QRegularExpressionMatch match = percentage.match(QString::fromLatin1(output));
-    if (match.hasMatch())
-        emit upgradeProgressUpdate(static_cast<int>(match.captured(1).toDouble()));
+    QString latest;
+    for (auto matches = percentage.globalMatch(QString::fromLatin1(output)); matches.hasNext();)
+        latest = matches.next().captured(1);
+    if (!latest.isEmpty())
+        emit upgradeProgressUpdate(static_cast<int>(latest.toDouble()));
 }

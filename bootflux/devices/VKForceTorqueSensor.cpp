@@ -88,6 +88,8 @@ VKForceTorqueSensor::VKForceTorqueSensor(VKModbusAbstract& modbus, QObject* pare
       streamPads(12, 0.0F)
 {
     streamWatchdog.setSingleShot(true);
+    // A coarse timer could bark up to 5 % early.
+    streamWatchdog.setTimerType(Qt::PreciseTimer);
     streamWatchdog.setInterval(streamSilenceMs);
     connect(&streamWatchdog, &QTimer::timeout, this, &VKForceTorqueSensor::timeoutStream);
 }
