@@ -121,53 +121,47 @@ TEST_F(ForceTorqueSensorTest, FailedReadsGiveEmptyOrInfiniteValues)
     EXPECT_EQ(sensor.error(), VKAbstractDeviceBase::CommunicationError);
 }
 
-struct FamilyRow
+TEST_F(ForceTorqueSensorTest, CoefficientsRoundTripThroughTheRegistersOnceCommitted)
 {
-    const char* name;
-    bool (VKForceTorqueSensor::*set)(const QVector<float>&);
-    QVector<float> (VKForceTorqueSensor::*get)();
-    int count;
-    int firstRegister;
-};
-
-class CoefficientTest : public ForceTorqueSensorTest, public testing::WithParamInterface<FamilyRow>
-{
-protected:
-    QVector<float> coefficients(float offset) const
+    struct Family
     {
+        const char* name;
+        bool (VKForceTorqueSensor::*set)(const QVector<float>&);
+        QVector<float> (VKForceTorqueSensor::*get)();
+        int count;
+        int firstRegister;
+    };
+    const Family families[] = {
+        {"linearize", &VKForceTorqueSensor::setLinearizeCoefficients, &VKForceTorqueSensor::getLinearizeCoefficients,
+         24, 5037},
+        {"stiffness", &VKForceTorqueSensor::setStiffnessCoefficients, &VKForceTorqueSensor::getStiffnessCoefficients,
+         48, 5085},
+        {"temperature", &VKForceTorqueSensor::setTemperatureCoefficients,
+         &VKForceTorqueSensor::getTemperatureCoefficents, 10, 5181},
+        {"scaling", &VKForceTorqueSensor::setScalingCoefficients, &VKForceTorqueSensor::getScalingCoefficients, 16,
+         5005},
+    };
+    const auto coefficients = [](int count, float offset) {
         QVector<float> values;
-        for (int index = 0; index < GetParam().count; ++index)
+        for (int index = 0; index < count; ++index)
             values << offset + index * 0.125F - 1.5F * (index % 3);
         return values;
+    };
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.name);
+        simulator.setCommitEnabled(true);
+        const QVector<float> written = coefficients(family.count, 0.0F);
+        EXPECT_TRUE((sensor.*family.set)(written));
+        EXPECT_EQ(simulator.registerValue(9, 5004), 0x3B00);
+        expectValues(written, simulator.floats(family.firstRegister, family.count));
+        EXPECT_EQ((sensor.*family.get)(), written);
+
+        // Not committed, the sensor keeps the values it had.
+        simulator.setCommitEnabled(false);
+        EXPECT_FALSE((sensor.*family.set)(coefficients(family.count, 7.0F)));
+        EXPECT_EQ((sensor.*family.get)(), written);
     }
-};
-
-TEST_P(CoefficientTest, RoundTripThroughTheRegistersOnceCommitted)
-{
-    const QVector<float> written = coefficients(0.0F);
-    EXPECT_TRUE((sensor.*GetParam().set)(written));
-    EXPECT_EQ(simulator.registerValue(9, 5004), 0x3B00);
-    const QVector<double> stored = simulator.floats(GetParam().firstRegister, GetParam().count);
-    expectValues(written, stored);
-    EXPECT_EQ((sensor.*GetParam().get)(), written);
-
-    // Not committed, the sensor keeps the values it had.
-    simulator.setCommitEnabled(false);
-    EXPECT_FALSE((sensor.*GetParam().set)(coefficients(7.0F)));
-    EXPECT_EQ((sensor.*GetParam().get)(), written);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Families, CoefficientTest,
-    testing::Values(FamilyRow{"Linearize", &VKForceTorqueSensor::setLinearizeCoefficients,
-                              &VKForceTorqueSensor::getLinearizeCoefficients, 24, 5037},
-                    FamilyRow{"Stiffness", &VKForceTorqueSensor::setStiffnessCoefficients,
-                              &VKForceTorqueSensor::getStiffnessCoefficients, 48, 5085},
-                    FamilyRow{"Temperature", &VKForceTorqueSensor::setTemperatureCoefficients,
-                              &VKForceTorqueSensor::getTemperatureCoefficents, 10, 5181},
-                    FamilyRow{"Scaling", &VKForceTorqueSensor::setScalingCoefficients,
-                              &VKForceTorqueSensor::getScalingCoefficients, 16, 5005}),
-    [](const testing::TestParamInfo<FamilyRow>& info) { return std::string(info.param.name); });
 
 TEST_F(ForceTorqueSensorTest, CoefficientsOfTheWrongCountAreNotWritten)
 {

@@ -147,27 +147,20 @@ TEST_F(ToolDeviceBaseTest, TheManualResetWritesTheStCommandWithinItsWindow)
     EXPECT_EQ(simulator.mode(), QStringLiteral("bootloader"));
 }
 
-struct ForcedResetRow
+TEST_F(ToolDeviceBaseTest, TheModelChoosesTheBootloaderOfAForcedReset)
 {
-    const char* productCode;
-    const char* command;
-};
-
-class ForcedResetTest : public ToolDeviceBaseTest, public testing::WithParamInterface<ForcedResetRow>
-{
-};
-
-TEST_P(ForcedResetTest, TheModelChoosesTheBootloader)
-{
-    setFirmwareVersion(500, GetParam().productCode, 1, 0, 0);
-    EXPECT_TRUE(device.forceResetDeviceToBootloader());
-    EXPECT_EQ(simulator.receivedFrames().last().mid(14, 4), QString::fromLatin1(GetParam().command));
-    EXPECT_FALSE(modbus.isConnected());
+    const std::pair<const char*, const char*> rows[] = {{"KA7", "2a00"}, {"KR1", "3500"}, {"BL2", "3500"}, {"ZZ9", "2a00"}};
+    for (const auto& [productCode, command] : rows) {
+        SCOPED_TRACE(productCode);
+        setFirmwareVersion(500, productCode, 1, 0, 0);
+        VKDeviceBase fresh(modbus, 9);
+        EXPECT_TRUE(fresh.forceResetDeviceToBootloader());
+        EXPECT_EQ(simulator.receivedFrames().last().mid(14, 4), QString::fromLatin1(command));
+        EXPECT_FALSE(modbus.isConnected());
+        // Out of the bootloader for the next row.
+        simulator.command(QStringLiteral("run"));
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Models, ForcedResetTest,
-                         testing::Values(ForcedResetRow{"KA7", "2a00"}, ForcedResetRow{"KR1", "3500"},
-                                         ForcedResetRow{"BL2", "3500"}, ForcedResetRow{"ZZ9", "2a00"}));
 
 TEST_F(ToolDeviceBaseTest, AForcedStResetCountsACommandLostInTheJumpAsTaken)
 {
@@ -185,32 +178,26 @@ TEST_F(ToolDeviceBaseTest, ReconnectionOpensTheLineAgain)
     EXPECT_TRUE(modbus.isConnected());
 }
 
-struct LetterRow
+TEST_F(ToolDeviceBaseTest, TheSerialNumberTellsTheKindOfDevice)
 {
-    const char* prefix;
-    quint32 number;
-    const QStringList* letters;
-    bool valid;
-};
-
-class DeviceLetterTest : public ToolDeviceBaseTest, public testing::WithParamInterface<LetterRow>
-{
-};
-
-TEST_P(DeviceLetterTest, TheSerialNumberTellsTheKindOfDevice)
-{
-    setSerialNumber(510, GetParam().prefix, GetParam().number);
-    EXPECT_EQ(device.isValidDeviceFromLetterList(*GetParam().letters), GetParam().valid) << GetParam().prefix;
+    struct Row
+    {
+        const char* prefix;
+        const QStringList& letters;
+        bool valid;
+    };
+    const Row rows[] = {{"V", VKDeviceBase::__vacuumGripperLetterList, true},
+                        {"v", VKDeviceBase::__vacuumGripperLetterList, true},
+                        {"X", VKDeviceBase::__vacuumGripperLetterList, false},
+                        {"C", VKDeviceBase::__gripperLetterList, true},
+                        {"HTM", VKDeviceBase::__deviceLetterList, true},
+                        {"F", VKDeviceBase::__2FingerGripperLetterList, false}};
+    for (const Row& row : rows) {
+        setSerialNumber(510, row.prefix, 12345);
+        VKDeviceBase fresh(modbus, 9);
+        EXPECT_EQ(fresh.isValidDeviceFromLetterList(row.letters), row.valid) << row.prefix;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    SerialNumbers, DeviceLetterTest,
-    testing::Values(LetterRow{"V", 12345, &VKDeviceBase::__vacuumGripperLetterList, true},
-                    LetterRow{"v", 12345, &VKDeviceBase::__vacuumGripperLetterList, true},
-                    LetterRow{"X", 12345, &VKDeviceBase::__vacuumGripperLetterList, false},
-                    LetterRow{"C", 1, &VKDeviceBase::__gripperLetterList, true},
-                    LetterRow{"HTM", 5, &VKDeviceBase::__deviceLetterList, true},
-                    LetterRow{"F", 5, &VKDeviceBase::__2FingerGripperLetterList, false}));
 
 TEST_F(ToolDeviceBaseTest, AnUpgradeOfADeviceThatDoesNotAnswerFailsAndSaysSo)
 {
