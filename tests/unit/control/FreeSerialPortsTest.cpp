@@ -7,40 +7,32 @@ using namespace Gripper;
 
 namespace {
 
-// Exit codes of the two fuser programs by port: a negative one means "./fuser"
-// did not run, so that "fuser" decides.
-struct FuserRow
+TEST(FreeSerialPortsTest, FuserDecidesAndTheDevicePathIsListed)
 {
-    const char* name;
-    int localExitCode;
-    int pathExitCode;
-    bool free;
-};
-
-class FreeSerialPortsTest : public testing::TestWithParam<FuserRow>
-{
-};
-
-TEST_P(FreeSerialPortsTest, FuserDecidesAndTheDevicePathIsListed)
-{
-    QStringList programsRun;
-    const auto exitCodeOf = [&programsRun](const QString& program, const QString& portName) {
-        programsRun << program + QLatin1Char(' ') + portName;
-        return program == QLatin1String("./fuser") ? GetParam().localExitCode : GetParam().pathExitCode;
+    // Exit codes of the two fuser programs: a negative one means "./fuser" did
+    // not run, so that "fuser" decides.
+    struct Row
+    {
+        const char* name;
+        int localExitCode;
+        int pathExitCode;
+        bool free;
     };
-    const QVector<QString> free = FreeSerialPorts::freeUsbPorts({{"ttyUSB0", "/dev/ttyUSB0"}}, exitCodeOf);
-    EXPECT_EQ(free, GetParam().free ? QVector<QString>{"/dev/ttyUSB0"} : QVector<QString>{});
-    EXPECT_EQ(programsRun.size(), GetParam().localExitCode < 0 ? 2 : 1);
-    EXPECT_EQ(programsRun.first(), QStringLiteral("./fuser ttyUSB0"));
+    const Row rows[] = {{"nobody holds it", 1, 0, true},       {"held", 0, 1, false},
+                        {"no ./fuser, free", -2, 1, true},      {"no ./fuser, held", -2, 0, false},
+                        {"no fuser at all", -2, -2, false},     {"./fuser crashed", -1, 1, true}};
+    for (const Row& row : rows) {
+        QStringList programsRun;
+        const auto exitCodeOf = [&](const QString& program, const QString& portName) {
+            programsRun << program + QLatin1Char(' ') + portName;
+            return program == QLatin1String("./fuser") ? row.localExitCode : row.pathExitCode;
+        };
+        const QVector<QString> free = FreeSerialPorts::freeUsbPorts({{"ttyUSB0", "/dev/ttyUSB0"}}, exitCodeOf);
+        EXPECT_EQ(free, row.free ? QVector<QString>{"/dev/ttyUSB0"} : QVector<QString>{}) << row.name;
+        EXPECT_EQ(programsRun.first(), QStringLiteral("./fuser ttyUSB0")) << row.name;
+        EXPECT_EQ(programsRun.size(), row.localExitCode < 0 ? 2 : 1) << row.name;
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(ExitCodes, FreeSerialPortsTest,
-                         testing::Values(FuserRow{"NobodyHoldsIt", 1, 0, true}, FuserRow{"Held", 0, 1, false},
-                                         FuserRow{"NoLocalFuserAndFree", -2, 1, true},
-                                         FuserRow{"NoLocalFuserAndHeld", -2, 0, false},
-                                         FuserRow{"NoFuserAtAll", -2, -2, false},
-                                         FuserRow{"LocalFuserCrashed", -1, 1, true}),
-                         [](const testing::TestParamInfo<FuserRow>& info) { return std::string(info.param.name); });
 
 TEST(FreeSerialPortsNamesTest, OnlyUsbSerialPortsAreAskedAbout)
 {

@@ -43,40 +43,35 @@ Decoded decode(QByteArray& buffer, int length = 16)
     return decoded;
 }
 
-struct BufferRow
-{
-    const char* name;
-    QByteArray buffer;
-    int frames;
-    int left;
-};
-
-class StreamDecoderTest : public testing::TestWithParam<BufferRow>
-{
-};
-
-TEST_P(StreamDecoderTest, TakesGoodFramesAndSkipsTheRest)
-{
-    QByteArray buffer = GetParam().buffer;
-    EXPECT_EQ(decode(buffer).frames, GetParam().frames);
-    EXPECT_EQ(buffer.size(), GetParam().left);
-}
-
 QByteArray withBadCrc(QByteArray bytes)
 {
     bytes[bytes.size() - 1] = static_cast<char>(bytes.at(bytes.size() - 1) ^ 0xFF);
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buffers, StreamDecoderTest,
-    testing::Values(BufferRow{"FrameAndFourMoreBytes", goodFrame + "\x20\x4E\x01\x02", 1, 4},
-                    BufferRow{"GarbageBeforeTheHeader", "\x01\x4E\xFF" + goodFrame, 1, 0},
-                    // 0x20 0x20 0x4E: two bytes go, and the frame at the second byte with them.
-                    BufferRow{"HeaderAfterALoneFirstByte", "\x20" + goodFrame, 0, 15},
-                    BufferRow{"BadCrcThenAGoodFrame", withBadCrc(goodFrame) + goodFrame, 1, 0},
-                    BufferRow{"LessThanAFrame", goodFrame.left(15), 0, 15}),
-    [](const testing::TestParamInfo<BufferRow>& info) { return std::string(info.param.name); });
+TEST(StreamDecoderTest, TakesGoodFramesAndSkipsTheRest)
+{
+    struct Row
+    {
+        const char* name;
+        QByteArray buffer;
+        int frames;
+        int left;
+    };
+    const Row rows[] = {
+        {"a frame and four more bytes", goodFrame + "\x20\x4E\x01\x02", 1, 4},
+        {"garbage before the header", "\x01\x4E\xFF" + goodFrame, 1, 0},
+        // 0x20 0x20 0x4E: two bytes go, and the frame at the second byte with them.
+        {"a header after a lone first byte", "\x20" + goodFrame, 0, 15},
+        {"a bad CRC, then a good frame", withBadCrc(goodFrame) + goodFrame, 1, 0},
+        {"less than a frame", goodFrame.left(15), 0, 15},
+    };
+    for (const Row& row : rows) {
+        QByteArray buffer = row.buffer;
+        EXPECT_EQ(decode(buffer).frames, row.frames) << row.name;
+        EXPECT_EQ(buffer.size(), row.left) << row.name;
+    }
+}
 
 TEST(StreamDecoderSplitTest, AFrameSplitAtAnyOffsetIsDecodedOnce)
 {

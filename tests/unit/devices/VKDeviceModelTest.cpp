@@ -4,27 +4,15 @@
 
 namespace {
 
-struct ModelRow
+TEST(VKDeviceModelTest, TwoCharacterKeysComeBeforeThreeCharacterOnes)
 {
-    const char* firmwareVersion;
-    VKDeviceModel model;
-};
-
-class VKDeviceModelTest : public testing::TestWithParam<ModelRow>
-{
-};
-
-TEST_P(VKDeviceModelTest, TwoCharacterKeysComeBeforeThreeCharacterOnes)
-{
-    EXPECT_EQ(VKAbstractDeviceBase::getModel(QString::fromLatin1(GetParam().firmwareVersion)), GetParam().model);
+    const std::pair<const char*, VKDeviceModel> rows[] = {
+        {"KA7-1.6.15", DeviceModelKA7}, {"KA5-2.0.0", DeviceModelKA5},     {"KB1-1.0.0", DeviceModelKB},
+        {"VEX-1.0.0", DeviceModelVEX},  {"BLX-0.1.2", DeviceModelBL},      {"KR", DeviceModelKR},
+        {"ZZ9-1.0.0", UnknownDeviceModel}, {"K", UnknownDeviceModel}, {"", UnknownDeviceModel}};
+    for (const auto& [firmwareVersion, model] : rows)
+        EXPECT_EQ(VKAbstractDeviceBase::getModel(QString::fromLatin1(firmwareVersion)), model) << firmwareVersion;
 }
-
-INSTANTIATE_TEST_SUITE_P(Keys, VKDeviceModelTest,
-                         testing::Values(ModelRow{"KA7-1.6.15", DeviceModelKA7}, ModelRow{"KA5-2.0.0", DeviceModelKA5},
-                                         ModelRow{"KB1-1.0.0", DeviceModelKB}, ModelRow{"VEX-1.0.0", DeviceModelVEX},
-                                         ModelRow{"BLX-0.1.2", DeviceModelBL}, ModelRow{"KR", DeviceModelKR},
-                                         ModelRow{"ZZ9-1.0.0", UnknownDeviceModel}, ModelRow{"K", UnknownDeviceModel},
-                                         ModelRow{"", UnknownDeviceModel}));
 
 TEST(VKDeviceModelAddressTest, OnlyTheVexModelKeepsItsIdentityElsewhere)
 {
