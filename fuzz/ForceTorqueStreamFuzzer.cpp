@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t offset = 0; offset < received;) {
         const size_t start = 2 + offset % (size - 2);
         const size_t length = std::min({chunk, received - offset, size - start});
-        ForceTorqueStream::append(buffer, QByteArray(reinterpret_cast<const char*>(data + start), static_cast<int>(length)));
+        const QByteArray bytes(reinterpret_cast<const char*>(data + start), static_cast<int>(length));
+        ForceTorqueStream::append(buffer, bytes);
         offset += length;
         ForceTorqueStream::decode(buffer, frameLength, [] {}, [mode, valueCount](const QByteArray& frame) {
             const QVector<float> values =

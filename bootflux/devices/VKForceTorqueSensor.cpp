@@ -31,10 +31,15 @@ constexpr quint16 toolCalibration = 411;
 constexpr quint16 baudRate = 412;
 constexpr quint16 type = 499;
 constexpr quint16 coefficientCommit = 5004;
+// Coefficient blocks, two registers a float.
 constexpr quint16 scalingCoefficients = 5005;
+constexpr quint16 scalingCoefficientsCount = 32;
 constexpr quint16 linearizeCoefficients = 5037;
+constexpr quint16 linearizeCoefficientsCount = 48;
 constexpr quint16 stiffnessCoefficients = 5085;
+constexpr quint16 stiffnessCoefficientsCount = 96;
 constexpr quint16 temperatureCoefficients = 5181;
+constexpr quint16 temperatureCoefficientsCount = 20;
 constexpr quint16 toolMassAndCenterOfMass = 5400;
 constexpr quint16 toolMassAndCenterOfMassCount = 8;
 constexpr quint16 forceTorqueOffsets = 5408;
@@ -72,14 +77,6 @@ QVector<float> infinities(int count)
 }
 
 } // namespace
-
-// A family of calibration coefficients: how many, where, and how to read them back.
-struct VKForceTorqueSensor::CoefficientFamily
-{
-    int count;
-    quint16 firstRegister;
-    QVector<float> (VKForceTorqueSensor::*readBack)();
-};
 
 VKForceTorqueSensor::VKForceTorqueSensor(VKModbusAbstract& modbus, QObject* parent)
     : VKDeviceBase(modbus, sensorSlaveId, parent),
@@ -182,22 +179,22 @@ QVector<float> VKForceTorqueSensor::getForceTorqueOffsets()
 
 QVector<float> VKForceTorqueSensor::getTemperatureCoefficents()
 {
-    return readFloats(Register::temperatureCoefficients, 20);
+    return readFloats(Register::temperatureCoefficients, Register::temperatureCoefficientsCount);
 }
 
 QVector<float> VKForceTorqueSensor::getScalingCoefficients()
 {
-    return readFloats(Register::scalingCoefficients, 32);
+    return readFloats(Register::scalingCoefficients, Register::scalingCoefficientsCount);
 }
 
 QVector<float> VKForceTorqueSensor::getLinearizeCoefficients()
 {
-    return readFloats(Register::linearizeCoefficients, 48);
+    return readFloats(Register::linearizeCoefficients, Register::linearizeCoefficientsCount);
 }
 
 QVector<float> VKForceTorqueSensor::getStiffnessCoefficients()
 {
-    return readFloats(Register::stiffnessCoefficients, 96);
+    return readFloats(Register::stiffnessCoefficients, Register::stiffnessCoefficientsCount);
 }
 
 bool VKForceTorqueSensor::writeRegister(quint16 address, quint16 value)
@@ -234,41 +231,38 @@ bool VKForceTorqueSensor::calibrateTool(ToolOrientations orientations)
 
 bool VKForceTorqueSensor::setLinearizeCoefficients(const QVector<float>& coefficients)
 {
-    return writeCoefficients({24, Register::linearizeCoefficients, &VKForceTorqueSensor::getLinearizeCoefficients},
-                             coefficients);
+    return writeCoefficients(Register::linearizeCoefficients, Register::linearizeCoefficientsCount, coefficients);
 }
 
 bool VKForceTorqueSensor::setStiffnessCoefficients(const QVector<float>& coefficients)
 {
-    return writeCoefficients({48, Register::stiffnessCoefficients, &VKForceTorqueSensor::getStiffnessCoefficients},
-                             coefficients);
+    return writeCoefficients(Register::stiffnessCoefficients, Register::stiffnessCoefficientsCount, coefficients);
 }
 
 bool VKForceTorqueSensor::setTemperatureCoefficients(const QVector<float>& coefficients)
 {
-    return writeCoefficients(
-        {10, Register::temperatureCoefficients, &VKForceTorqueSensor::getTemperatureCoefficents}, coefficients);
+    return writeCoefficients(Register::temperatureCoefficients, Register::temperatureCoefficientsCount, coefficients);
 }
 
 bool VKForceTorqueSensor::setScalingCoefficients(const QVector<float>& coefficients)
 {
-    return writeCoefficients({16, Register::scalingCoefficients, &VKForceTorqueSensor::getScalingCoefficients},
-                             coefficients);
+    return writeCoefficients(Register::scalingCoefficients, Register::scalingCoefficientsCount, coefficients);
 }
 
-bool VKForceTorqueSensor::writeCoefficients(const CoefficientFamily& family, const QVector<float>& coefficients)
+bool VKForceTorqueSensor::writeCoefficients(quint16 firstRegister, quint16 registers,
+                                            const QVector<float>& coefficients)
 {
-    if (coefficients.size() != family.count)
+    if (2 * coefficients.size() != registers)
         return false;
-    if (!modbusWriteRegisters(family.firstRegister, VKutils::convertFloatToQuint16(coefficients)))
+    if (!modbusWriteRegisters(firstRegister, VKutils::convertFloatToQuint16(coefficients)))
         return false;
     if (!writeRegister(Register::coefficientCommit, commitCoefficients))
         return false;
     // The sensor may be busy storing them for a while.
-    QVector<float> readBack = (this->*family.readBack)();
+    QVector<float> readBack = readFloats(firstRegister, registers);
     for (int attempt = 1; attempt < readBackAttempts && readBack.size() != coefficients.size(); ++attempt) {
         qSleepWhileProcessingEvents(readBackPauseMs);
-        readBack = (this->*family.readBack)();
+        readBack = readFloats(firstRegister, registers);
     }
     if (readBack.size() != coefficients.size())
         return false;

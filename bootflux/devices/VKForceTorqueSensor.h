@@ -113,11 +113,10 @@ protected:
     const QByteArray& bufferedStreamData() const;
 
 private:
-    struct CoefficientFamily;
-
     QVector<float> readFloats(quint16 address, quint16 registers);
     bool writeRegister(quint16 address, quint16 value);
-    bool writeCoefficients(const CoefficientFamily& family, const QVector<float>& coefficients);
+    // Writes a family of coefficients, commits them and reads them back.
+    bool writeCoefficients(quint16 firstRegister, quint16 registers, const QVector<float>& coefficients);
     void restartWatchdog();
 
     QTimer streamWatchdog;

@@ -184,8 +184,9 @@ TEST_F(ForceTorqueSensorTest, ContextAndBaudRateWords)
 
 TEST_F(ForceTorqueSensorTest, ToolCalibrationStartsTakesTheOrientationsAndResetsTheContext)
 {
-    EXPECT_TRUE(sensor.calibrateTool(
-        static_cast<VKForceTorqueSensor::ToolOrientations>(VKForceTorqueSensor::PositiveZ | VKForceTorqueSensor::NegativeX)));
+    const auto orientations = static_cast<VKForceTorqueSensor::ToolOrientations>(VKForceTorqueSensor::PositiveZ
+                                                                                 | VKForceTorqueSensor::NegativeX);
+    EXPECT_TRUE(sensor.calibrateTool(orientations));
     QStringList writes;
     for (const QString& frame : simulator.receivedFrames())
         writes << frame.mid(4, 4) + QLatin1Char('=') + frame.mid(14, 4);

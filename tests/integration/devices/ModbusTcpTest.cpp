@@ -65,7 +65,8 @@ TEST_F(ModbusTcpTest, AnExceptionReplyIsAnInternalErrorWithItsCodeLogged)
     EXPECT_EQ(modbus.error(), VKModbusAbstract::InternalError);
     EXPECT_FALSE(modbus.writeRegisters(9, 300, {1}));
     EXPECT_EQ(modbus.error(), VKModbusAbstract::InternalError);
-    const QStringList lines = log.messages().filter(QStringLiteral("Critical: Error received during write to slave  9  [ 300 ]:"));
+    const QStringList lines =
+        log.messages().filter(QStringLiteral("Critical: Error received during write to slave  9  [ 300 ]:"));
     ASSERT_EQ(lines.size(), 1) << log.messages().join('\n').toStdString();
     // Exception code 2, illegal data address.
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral(": code:  2"))) << lines.first().toStdString();

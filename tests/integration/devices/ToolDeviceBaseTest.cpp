@@ -149,7 +149,8 @@ TEST_F(ToolDeviceBaseTest, TheManualResetWritesTheStCommandWithinItsWindow)
 
 TEST_F(ToolDeviceBaseTest, TheModelChoosesTheBootloaderOfAForcedReset)
 {
-    const std::pair<const char*, const char*> rows[] = {{"KA7", "2a00"}, {"KR1", "3500"}, {"BL2", "3500"}, {"ZZ9", "2a00"}};
+    const std::pair<const char*, const char*> rows[] = {
+        {"KA7", "2a00"}, {"KR1", "3500"}, {"BL2", "3500"}, {"ZZ9", "2a00"}};
     for (const auto& [productCode, command] : rows) {
         SCOPED_TRACE(productCode);
         setFirmwareVersion(500, productCode, 1, 0, 0);
