@@ -45,7 +45,12 @@ VKModbusTCP::VKModbusTCP(const VKModbusTCPConfiguration& configuration, QObject*
     setConstraints(Gripper::ModbusConstraints(100, 10, 10));
 }
 
-VKModbusTCP::~VKModbusTCP() = default;
+VKModbusTCP::~VKModbusTCP()
+{
+    // The client closes its connection as it goes: not a loss to report from a
+    // transport that is itself going.
+    modbusClient.disconnect(this);
+}
 
 bool VKModbusTCP::connectToDevice()
 {
