@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 total_seconds=${1:-60}
 targets=(xmlrpc_message_fuzzer)
+targets+=(force_torque_stream_fuzzer)
 seconds=$(( total_seconds / ${#targets[@]} ))
 
 CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja > /dev/null

@@ -7,16 +7,7 @@ namespace {
 constexpr char acknowledge = 0x79;
 constexpr char notAcknowledge = 0x1F;
 constexpr int prefixLength = 4;
-
-QChar highByte(quint16 word)
-{
-    return QChar::fromLatin1(static_cast<char>(word >> 8));
-}
-
-QChar lowByte(quint16 word)
-{
-    return QChar::fromLatin1(static_cast<char>(word & 0xFF));
-}
+constexpr int productCodeLength = 3;
 
 quint16 latin1Code(const QString& text, int index)
 {
@@ -24,24 +15,33 @@ quint16 latin1Code(const QString& text, int index)
     return code > 0xFF ? 0 : code;
 }
 
+bool isAcknowledgeOrNot(char byte)
+{
+    return byte == acknowledge || byte == notAcknowledge;
+}
+
 } // namespace
+
+QString registerCharacters(const QVector<quint16>& registers, int count)
+{
+    QString text;
+    for (int index = 0; index < count; ++index) {
+        const quint16 word = registers[index / 2];
+        const quint16 code = index % 2 == 0 ? word >> 8 : word & 0xFF;
+        text += QChar::fromLatin1(static_cast<char>(code));
+    }
+    return text;
+}
 
 QString firmwareVersionText(const QVector<quint16>& registers)
 {
-    QString text;
-    text += highByte(registers[0]);
-    text += lowByte(registers[0]);
-    text += highByte(registers[1]);
-    return text + QStringLiteral("-%1.%2.%3").arg(registers[1] & 0xFF).arg(registers[2] >> 8).arg(registers[2] & 0xFF);
+    return registerCharacters(registers, productCodeLength)
+           + QStringLiteral("-%1.%2.%3").arg(registers[1] & 0xFF).arg(registers[2] >> 8).arg(registers[2] & 0xFF);
 }
 
 QString serialNumberText(const QVector<quint16>& registers)
 {
-    QString prefix;
-    prefix += highByte(registers[0]);
-    prefix += lowByte(registers[0]);
-    prefix += highByte(registers[1]);
-    prefix += QLatin1Char('-');
+    QString prefix = registerCharacters(registers, productCodeLength) + QLatin1Char('-');
     prefix.remove(QChar(0));
     const auto number = static_cast<qint32>(static_cast<quint32>(registers[3]) << 16 | registers[2]);
     return prefix.trimmed() + serialNumberDigits(number);
@@ -62,9 +62,21 @@ QVector<quint16> serialNumberRegisters(const QString& prefix, unsigned int numbe
             static_cast<quint16>(number & 0xFFFF), static_cast<quint16>(number >> 16)};
 }
 
+QString writtenPrefix(const QString& prefix)
+{
+    QString written = prefix.left(prefixLength);
+    written.remove(QChar(0));
+    return written;
+}
+
 bool isBootloaderAnswer(const QByteArray& answer)
 {
-    return answer.size() == 1 && (answer.at(0) == acknowledge || answer.at(0) == notAcknowledge);
+    return answer.size() == 1 && isAcknowledgeOrNot(answer.at(0));
+}
+
+bool beginsWithBootloaderAnswer(const QByteArray& answer)
+{
+    return !answer.isEmpty() && isAcknowledgeOrNot(answer.at(0));
 }
 
 } // namespace Gripper::DeviceIdentity
