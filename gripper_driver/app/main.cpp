@@ -61,7 +61,9 @@ void installCrashReport(const std::string& backtraceFilePath)
 {
     signalHandler = [backtraceFilePath](int signal) {
         logging::ErrorLogger().withSignal(signal).toStdErr().toFileOutput(backtraceFilePath);
-        std::exit(1);
+        // Not exit(): its destructors of statics would run while the other
+        // threads still use them, and could end the process by abort instead.
+        std::_Exit(1);
     };
     std::signal(SIGSEGV, signalHandlerWrapper);
 }
