@@ -1,13 +1,20 @@
 #include "HttpServer.h"
 
+#include "HttpBodyBudget.h"
 #include "HttpConnection.h"
+#include "ListeningSocket.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <unistd.h>
 
 namespace HttpCommunication {
 
-HttpServer::HttpServer(QObject* parent) : QObject(parent) {}
+HttpServer::HttpServer(QObject* parent)
+    : QObject(parent), bodyBudget(std::make_shared<HttpBodyBudget>(__maxStoredBodyBytes))
+{
+}
 
 HttpServer::~HttpServer()
 {
@@ -17,13 +24,19 @@ HttpServer::~HttpServer()
 bool HttpServer::listen(const QHostAddress& address, quint16 port)
 {
     delete tcpServer;
+    tcpServer = nullptr;
+    const int descriptor = openListeningSocket(address, port, __listenBacklog);
+    if (descriptor < 0)
+        return false;
     tcpServer = new QTcpServer(this);
-    if (!tcpServer->listen(address, port)) {
+    if (!tcpServer->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
         delete tcpServer;
         tcpServer = nullptr;
         return false;
     }
     connect(tcpServer, &QTcpServer::newConnection, this, &HttpServer::newConnectionSlot);
+    connect(tcpServer, &QTcpServer::acceptError, this, &HttpServer::onAcceptError);
     return true;
 }
 
@@ -41,9 +54,16 @@ quint16 HttpServer::serverPort() const
 void HttpServer::newConnectionSlot()
 {
     while (tcpServer->hasPendingConnections()) {
-        auto* connection = new HttpConnection(tcpServer->nextPendingConnection(), this);
+        auto* connection = new HttpConnection(tcpServer->nextPendingConnection(), this, bodyBudget);
         connect(connection, &HttpConnection::newRequest, this, &HttpServer::newRequest);
     }
+}
+
+// Qt stops accepting after a failed accept; trying again at once would fail
+// again in a loop while descriptors are short.
+void HttpServer::onAcceptError()
+{
+    QTimer::singleShot(__acceptRetryMs, tcpServer, &QTcpServer::resumeAccepting);
 }
 
 } // namespace HttpCommunication
