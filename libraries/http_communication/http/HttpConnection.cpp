@@ -53,8 +53,12 @@ HttpConnection::HttpConnection(QTcpSocket* socket, QObject* parent, std::shared_
 
 HttpConnection::~HttpConnection() = default;
 
+// A response may still write while its request ends because the peer has
+// gone; the bytes then have nowhere to go.
 void HttpConnection::write(const QByteArray& data)
 {
+    if (!socket->isOpen())
+        return;
     socket->write(data);
     bytesQueued += data.size();
 }
@@ -163,8 +167,12 @@ void HttpConnection::onSocketDisconnectedWithDelete()
     deleteLater();
 }
 
+// Requests still unparsed have nobody left to answer them: their responses
+// would never hear that the connection closed, and never go.
 void HttpConnection::onSocketDisconnected()
 {
+    closing = true;
+    unparsed.clear();
     invalidateRequest();
     emit connectionClosed();
 }
@@ -253,6 +261,9 @@ bool HttpConnection::reserveBody()
     request->reservedBodyBytes = size;
     if (!(parser->flags & F_CHUNKED))
         request->requestBody.reserve(static_cast<int>(size));
+    // The body may come in large reads: its bytes are in the budget, and a
+    // server busy with other requests then needs few turns to take it.
+    socket->setReadBufferSize(qMax(__readBufferSize, size));
     return true;
 }
 
@@ -357,6 +368,7 @@ int HttpConnection::messageComplete(http_parser* parser)
     if (!connection->request)
         return -1;
     connection->requestTimer->stop();
+    connection->socket->setReadBufferSize(__readBufferSize);
     connection->request->complete = true;
     emit connection->request->end();
     if (connection->closing)
