@@ -122,7 +122,8 @@ private:
     // The parser runs: a nested event loop of a callback must not run it again.
     bool parsing = false;
     bool waitingForBodyBudget = false;
-    // An answer closes the connection: nothing more is parsed.
+    // The connection closes (an answer closes it, the time-out expired or the
+    // client left): nothing more is parsed.
     bool closing = false;
     qint64 bytesQueued = 0;
     qint64 bytesConfirmed = 0;
