@@ -181,9 +181,11 @@ private:
         }
     }
 
+    // Queued calls and deferred deletions; the stand-in sockets have nothing
+    // for the event loop to poll, and no timer is waited for.
     static void processEvents()
     {
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
