@@ -6,7 +6,7 @@
 #include "GripperInBootloaderNotFoundException.h"
 #include "GripperNotFoundException.h"
 #include "InvalidGripperModeException.h"
-#include "list/GripperList.h"
+#include "list/GripperReconnectionInfo.h"
 #include "service/GripperService.h"
 #include "upgrade/GripperFirmwareUpgradeService.h"
 
