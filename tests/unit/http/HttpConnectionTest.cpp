@@ -14,11 +14,6 @@ namespace {
 
 const QByteArray http11Get = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
 
-QByteArray post(const QByteArray& body)
-{
-    return "POST /rpc HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
 QByteArray chunked(const QByteArrayList& chunks)
 {
     QByteArray message = "POST /rpc HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";

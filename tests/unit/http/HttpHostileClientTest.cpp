@@ -37,11 +37,6 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
-QByteArray post(const QByteArray& body, const QByteArray& path = "/rpc")
-{
-    return "POST " + path + " HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
 // A raw non-blocking client, for the many connections and the exact bytes
 // these tests need.
 class RawClient
@@ -279,8 +274,11 @@ TEST_F(HttpHostileClientTest, AcceptingWithoutDescriptorsNeitherSpinsNorStops)
 {
     rlimit saved{};
     getrlimit(RLIMIT_NOFILE, &saved);
+    // Queued by the system, not yet accepted: no event has run since.
     RawClient waiting(port());
-    ASSERT_TRUE(waitUntil([&] { return waiting.isConnected(); }, 1000));
+    for (int i = 0; i < 1000 && !waiting.isConnected(); ++i)
+        usleep(1000);
+    ASSERT_TRUE(waiting.isConnected());
     const int probe = dup(0);
     rlimit starved = saved;
     starved.rlim_cur = static_cast<rlim_t>(probe);
@@ -291,6 +289,7 @@ TEST_F(HttpHostileClientTest, AcceptingWithoutDescriptorsNeitherSpinsNorStops)
     runEventsFor(500);
     getrusage(RUSAGE_SELF, &after);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(server.findChildren<HttpConnection*>().isEmpty());
     const auto cpuMs = [](const rusage& usage) {
         return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
