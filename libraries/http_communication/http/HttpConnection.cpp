@@ -289,21 +289,34 @@ int HttpConnection::messageBegin(http_parser* parser)
     connection->targetBytes.clear();
     connection->targetBytes.reserve(targetReserve);
     connection->bodyBytesReceived = 0;
+    connection->headBytes = 0;
     if (connection->request)
         connection->request->deleteLater();
     connection->request = new HttpRequest(connection);
     return 0;
 }
 
+// A head beyond the bound stops the parser, as a malformed request does.
+bool HttpConnection::countHeadBytes(size_t length)
+{
+    headBytes += static_cast<qint64>(length);
+    return headBytes <= __maxHeadBytes;
+}
+
 int HttpConnection::url(http_parser* parser, const char* at, size_t length)
 {
-    connectionOf(parser)->targetBytes.append(at, static_cast<int>(length));
+    HttpConnection* connection = connectionOf(parser);
+    if (!connection->countHeadBytes(length))
+        return -1;
+    connection->targetBytes.append(at, static_cast<int>(length));
     return 0;
 }
 
 int HttpConnection::headerField(http_parser* parser, const char* at, size_t length)
 {
     HttpConnection* connection = connectionOf(parser);
+    if (!connection->countHeadBytes(length))
+        return -1;
     if (connection->pendingHeaderHasValue)
         connection->storePendingHeader();
     connection->pendingHeaderName.append(QString::fromUtf8(at, static_cast<int>(length)));
@@ -313,6 +326,8 @@ int HttpConnection::headerField(http_parser* parser, const char* at, size_t leng
 int HttpConnection::headerValue(http_parser* parser, const char* at, size_t length)
 {
     HttpConnection* connection = connectionOf(parser);
+    if (!connection->countHeadBytes(length))
+        return -1;
     connection->pendingHeaderValue.append(QString::fromUtf8(at, static_cast<int>(length)));
     connection->pendingHeaderHasValue = true;
     return 0;

@@ -40,6 +40,9 @@ class HttpConnection : public QObject
 public:
     // A body that grows past this is refused with 413 and the connection is closed.
     static constexpr qint64 __maxRequestBodySize = 4 * 1024 * 1024;
+    // The request line and headers of a request, at most; a longer head is
+    // treated as malformed.
+    static constexpr qint64 __maxHeadBytes = 8 * 1024;
     // Bytes received and not yet parsed, at most: beyond them Qt stops reading
     // from the network while the parser waits.
     static constexpr qint64 __readBufferSize = 64 * 1024;
@@ -84,6 +87,7 @@ private:
     // Reserves the body of a request that stores it; false when it does not fit now.
     bool reserveBody();
     void waitForBodyBudget();
+    bool countHeadBytes(size_t length);
     void storePendingHeader();
     void beginResponse();
     bool declaresOversizedBody() const;
@@ -117,6 +121,7 @@ private:
     QString pendingHeaderName;
     QString pendingHeaderValue;
     bool pendingHeaderHasValue = false;
+    qint64 headBytes = 0;
     qint64 bodyBytesReceived = 0;
     QByteArray unparsed;
     // The parser runs: a nested event loop of a callback must not run it again.

@@ -51,19 +51,43 @@ quint16 HttpServer::serverPort() const
     return tcpServer && tcpServer->isListening() ? tcpServer->serverPort() : 0;
 }
 
+// At the bound, the connections Qt has accepted meanwhile wait in its
+// pending list, and further clients in the listen backlog.
 void HttpServer::newConnectionSlot()
 {
-    while (tcpServer->hasPendingConnections()) {
-        auto* connection = new HttpConnection(tcpServer->nextPendingConnection(), this, bodyBudget);
+    while (openConnections < __maxConnections && tcpServer->hasPendingConnections()) {
+        QTcpSocket* socket = tcpServer->nextPendingConnection();
+        // Its client left while it waited: it will not say so again.
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            socket->deleteLater();
+            continue;
+        }
+        auto* connection = new HttpConnection(socket, this, bodyBudget);
         connect(connection, &HttpConnection::newRequest, this, &HttpServer::newRequest);
+        ++openConnections;
+        connect(connection, &QObject::destroyed, this, [this] {
+            --openConnections;
+            resumeAcceptingIfThereIsRoom();
+        });
     }
+    if (openConnections >= __maxConnections)
+        tcpServer->pauseAccepting();
 }
 
 // Qt stops accepting after a failed accept; trying again at once would fail
 // again in a loop while descriptors are short.
 void HttpServer::onAcceptError()
 {
-    QTimer::singleShot(__acceptRetryMs, tcpServer, &QTcpServer::resumeAccepting);
+    QTimer::singleShot(__acceptRetryMs, this, &HttpServer::resumeAcceptingIfThereIsRoom);
+}
+
+void HttpServer::resumeAcceptingIfThereIsRoom()
+{
+    if (!tcpServer || !tcpServer->isListening())
+        return;
+    newConnectionSlot();
+    if (openConnections < __maxConnections)
+        tcpServer->resumeAccepting();
 }
 
 } // namespace HttpCommunication

@@ -277,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, HttpMalformedRequestTest,
                                            "POST / HTTP/1.1\r\nContent-Length: nine\r\n\r\n",
                                            QByteArray("GET /\0 HTTP/1.1\r\n\r\n", 19),
                                            "GET / HTTP/1.1\r\nX-Long: " + QByteArray(10 * 1024 * 1024, 'x'),
+                                           "GET / HTTP/1.1\r\nX-Long: " + QByteArray(9 * 1024, 'x') + "\r\n\r\n",
                                            "GET / HTTP/1.1\r\n" + QByteArray("X: 1\r\n").repeated(100000)));
 
 TEST_F(HttpConnectionTest, ClosedListenerLeavesOpenConnectionsWorking)

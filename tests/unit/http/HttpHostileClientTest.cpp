@@ -268,6 +268,25 @@ TEST_F(HttpHostileClientTest, ClientsThatNeverCompleteARequestAreClosedWhileOthe
         3000));
 }
 
+// More clients than the server keeps open at once: the others wait in the
+// listen backlog until connections close.
+TEST_F(HttpHostileClientTest, ClientsBeyondTheConnectionBoundWaitUntilOthersClose)
+{
+    constexpr int extra = 20;
+    constexpr int total = HttpServer::__maxConnections + extra;
+    if (!haveDescriptors(2 * total + 200))
+        GTEST_SKIP() << "too few file descriptors";
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < total; ++i)
+        clients.push_back(std::make_unique<RawClient>(port()));
+    const auto open = [&] { return server.findChildren<HttpConnection*>().size(); };
+    ASSERT_TRUE(waitUntil([&] { return open() >= HttpServer::__maxConnections; }));
+    runEventsFor(100);
+    EXPECT_LT(open(), total);
+    clients.erase(clients.begin(), clients.begin() + extra);
+    EXPECT_TRUE(waitUntil([&] { return open() == clients.size(); }));
+}
+
 // Out of descriptors, accepting fails: the server neither spins on the
 // failure nor stops accepting for good.
 TEST_F(HttpHostileClientTest, AcceptingWithoutDescriptorsNeitherSpinsNorStops)
