@@ -19,6 +19,7 @@
 #include "discovery/VK2FingerGripperFactory.h"
 #include "discovery/VK2FingerGripperFinder.h"
 #include "kbx/ApplicationAttributes.h"
+#include "kbx/FileDescriptorLimit.h"
 #include "list/GripperList.h"
 #include "logging/ErrorLogger.h"
 #include "logging/LogHandler.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
     catchUnixSignals({SIGQUIT, SIGINT, SIGTERM, SIGHUP});
     qInstallMessageHandler(logging::LogHandler::messageHandler);
     logging::LogHandler::setLogLevel(daemonLogLevel);
+    kbx::raiseFileDescriptorLimit();
 
     QCoreApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

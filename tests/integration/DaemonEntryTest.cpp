@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,4 +119,24 @@ TEST(DaemonEntryTest, SecondCrashOverwritesTheBacktraceFile)
     }
     const QByteArray report = crashReport(first);
     EXPECT_TRUE(report.startsWith("\nExiting because unix signal 11")) << report.toStdString();
+}
+
+// Started with the usual soft limit of open files, the daemon raises it to
+// the hard limit, so that many clients at once do not exhaust it.
+TEST(DaemonEntryTest, RaisesItsSoftLimitOfOpenFilesToTheHardLimit)
+{
+    rlimit ours{};
+    getrlimit(RLIMIT_NOFILE, &ours);
+    if (ours.rlim_max <= 256)
+        GTEST_SKIP() << "hard limit too low to tell";
+    rlimit lowered = ours;
+    lowered.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    DaemonProcess daemon(freePorts());
+    setrlimit(RLIMIT_NOFILE, &ours);
+    ASSERT_TRUE(daemon.waitForLog(started));
+    const QString limits = QString::fromLatin1(readFile(QString("/proc/%1/limits").arg(daemon.processId())));
+    const auto openFiles = QRegularExpression("Max open files\\s+(\\d+)\\s+(\\d+)").match(limits);
+    ASSERT_TRUE(openFiles.hasMatch()) << limits.toStdString();
+    EXPECT_EQ(openFiles.captured(1), openFiles.captured(2));
 }

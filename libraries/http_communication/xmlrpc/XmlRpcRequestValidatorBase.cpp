@@ -7,6 +7,16 @@
 
 namespace HttpCommunication {
 
+namespace {
+
+// An info line without source context, in the category of every other line.
+QDebug validationLog()
+{
+    return QMessageLogger(nullptr, 0, nullptr, "default").info();
+}
+
+} // namespace
+
 XmlRpcRequestValidatorResult XmlRpcRequestValidatorBase::validateRequest(const XmlRpcRequest& request) const
 {
     const XmlRpcParameterSet& parameters = request.parameterSet();
@@ -23,8 +33,8 @@ XmlRpcRequestValidatorResult XmlRpcRequestValidatorBase::validateRequest(const X
         const XmlRpcValue* value = parameters.at(n)->value();
         const XmlRpcRequestValidatorResult result = paramValidators.at(n)->validate(value);
         if (result.status != XmlRpcRequestValidatorResult::RequestOk) {
-            QMessageLogger().info() << "xmlrpc request" << request.methodName() << "failed validation for parameter"
-                                    << n << "with value" << value->valueString();
+            validationLog() << "xmlrpc request" << request.methodName() << "failed validation for parameter" << n
+                            << "with value" << value->valueString();
             return XmlRpcRequestValidatorResult(result.status, n);
         }
     }
@@ -77,7 +87,7 @@ QString XmlRpcRequestValidatorBase::longToHtml() const
 
 void XmlRpcRequestValidatorBase::logFailure(const XmlRpcRequest& request, const char* text) const
 {
-    QMessageLogger().info() << "xmlrpc request" << request.methodName() << text;
+    validationLog() << "xmlrpc request" << request.methodName() << text;
 }
 
 } // namespace HttpCommunication

@@ -35,6 +35,9 @@ private:
     QByteArray received;
 };
 
+// An HTTP/1.1 POST of the body to /rpc, with its Content-Length.
+QByteArray post(const QByteArray& body);
+
 // A response split at its empty line: the head's lines and the body.
 struct ResponseParts
 {

@@ -71,12 +71,6 @@ private:
     static XmlRpcResponse* text(const char* value) { return new XmlRpcResponseSuccess(new XmlRpcValueString(value)); }
 };
 
-QByteArray post(const QByteArray& body)
-{
-    return "POST /RPC2 HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\n\r\n" + body;
-}
-
 QByteArray callDocument(const QByteArray& name, const QByteArray& params = {})
 {
     return "<?xml version=\"1.0\"?><methodCall><methodName>" + name + "</methodName><params>" + params +
