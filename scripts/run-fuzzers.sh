@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang in build-fuzz/ and runs each
-# for a bounded time (seconds, $1, default 60, shared among the targets).
-# New inputs go to a scratch corpus; a crash or leak fails the script and
-# leaves the input that caused it in build-fuzz/.
+# for a bounded time (seconds per target, $1, default 20), from its corpus in
+# fuzz/corpus/ with its dictionary. New inputs go to a scratch corpus; a crash,
+# a leak or undefined behaviour fails the script and leaves the input that
+# caused it in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-total_seconds=${1:-60}
-targets=(xmlrpc_message_fuzzer)
-seconds=$(( total_seconds / ${#targets[@]} ))
+seconds=${1:-20}
+# Each target with the longest input it is given: the XML-RPC decoder takes
+# bodies up to the HTTP server's bound; the text server reads 64 KiB at a time.
+declare -A max_len=(
+    [xmlrpc_message_fuzzer]=4194304
+    [http_connection_fuzzer]=16384
+    [text_protocol_fuzzer]=65536
+    [force_torque_stream_fuzzer]=8192
+)
+targets=(xmlrpc_message_fuzzer http_connection_fuzzer text_protocol_fuzzer force_torque_stream_fuzzer)
 
 CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja > /dev/null
 cmake --build build-fuzz --target "${targets[@]}"
@@ -17,8 +25,8 @@ trap 'rm -rf "$scratch"' EXIT
 for target in "${targets[@]}"; do
     name=${target%_fuzzer}
     mkdir -p "$scratch/$name"
-    if ! ./build-fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -dict="fuzz/$name.dict" -artifact_prefix=build-fuzz/ -print_final_stats=1 \
+    if ! ./build-fuzz/"$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \
+        -rss_limit_mb=2048 -dict="fuzz/$name.dict" -artifact_prefix=build-fuzz/ -print_final_stats=1 \
         "$scratch/$name" "fuzz/corpus/$name" > "$scratch/$name.log" 2>&1; then
         cat "$scratch/$name.log"
         exit 1

@@ -19,6 +19,6 @@ run_sanitized() {
 ./scripts/build.sh build
 run_sanitized address asan
 run_sanitized thread tsan
-# The parsers of outside input, fuzzed for a bounded time.
-./scripts/run-fuzzers.sh 60
+# The parsers of outside input, fuzzed for 15 seconds each.
+./scripts/run-fuzzers.sh 15
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300

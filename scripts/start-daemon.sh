@@ -13,9 +13,15 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # The daemon's working directory: it runs "./fuser" from there to skip serial
-# ports that other programs hold, and writes its crash report there.
+# ports that other programs hold, "./bootflux" to upgrade a gripper's firmware
+# with the image of its model from "firmware/", and writes its crash report
+# there. The simulated gripper is a KA7: a generated test image stands in for
+# its firmware.
 workdir=$(mktemp -d)
 ln -s /usr/bin/fuser "$workdir/fuser"
+ln -s "$root/build/bootflux/bootflux" "$workdir/bootflux"
+mkdir "$workdir/firmware"
+head -c 16384 /dev/urandom > "$workdir/firmware/KA7-1.6.15.bin"
 
 simulator_pid=""
 cleanup() {

@@ -1,10 +1,13 @@
-// Load client for the HTTP benchmark: CLIENTS threads send "GET /bench" to
-// 127.0.0.1:PORT for SECONDS, each request on a fresh connection that the
-// server closes ("fresh", asking for Connection: close) or on kept-alive
-// connections ("keepalive"). Prints requests/s, p50 and p99 latency in
-// microseconds, and the number of failed exchanges.
+// Load client for the HTTP and XML-RPC benchmarks: CLIENTS threads send
+// "GET /bench" to 127.0.0.1:PORT for SECONDS, each request on a fresh
+// connection that the server closes ("fresh", asking for Connection: close)
+// or on kept-alive connections ("keepalive"); or ("xmlrpc") the call
+// isGripperConnected(9) to /RPC2, each on a fresh connection, whose answer
+// must be 200 with a boolean. Prints requests/s, p50 and p99 latency in
+// microseconds, and the number of failed exchanges (refused, reset, timed
+// out or answered otherwise).
 //
-//     http_bench_client PORT CLIENTS fresh|keepalive SECONDS
+//     http_bench_client PORT CLIENTS fresh|keepalive|xmlrpc SECONDS
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <string>
 #include <strings.h>
 #include <sys/socket.h>
 #include <thread>
@@ -26,6 +30,11 @@ using Clock = std::chrono::steady_clock;
 
 const char freshRequest[] = "GET /bench HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 const char keptAliveRequest[] = "GET /bench HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+const std::string xmlRpcBody = "<?xml version=\"1.0\"?><methodCall><methodName>isGripperConnected</methodName>"
+                               "<params><param><value><i4>9</i4></value></param></params></methodCall>";
+const std::string xmlRpcRequest = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                  "Content-Type: text/xml\r\nContent-Length: " +
+                                  std::to_string(xmlRpcBody.size()) + "\r\n\r\n" + xmlRpcBody;
 
 struct Result
 {
@@ -87,8 +96,9 @@ bool readResponse(int fd)
     return false;
 }
 
-// Reads until the server closes the connection.
-bool readUntilClosed(int fd)
+// Reads until the server closes the connection; the answer must be 200 and
+// hold the text, when one is given.
+bool readUntilClosed(int fd, const char* text)
 {
     char buffer[4096];
     size_t received = 0;
@@ -97,7 +107,8 @@ bool readUntilClosed(int fd)
         if (count < 0)
             return false;
         if (count == 0)
-            return isOk(buffer, received);
+            return isOk(buffer, received) &&
+                   (!text || memmem(buffer, std::min(received, sizeof buffer), text, strlen(text)));
         received += static_cast<size_t>(count);
     }
 }
@@ -107,12 +118,13 @@ unsigned elapsedUs(Clock::time_point start)
     return static_cast<unsigned>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
 }
 
-void runFresh(int port, Clock::time_point until, Result& result)
+void runFresh(int port, const std::string& request, const char* answerText, Clock::time_point until,
+              Result& result)
 {
     while (Clock::now() < until) {
         const auto start = Clock::now();
         const int fd = connectTo(port);
-        const bool ok = fd >= 0 && sendAll(fd, freshRequest, sizeof freshRequest - 1) && readUntilClosed(fd);
+        const bool ok = fd >= 0 && sendAll(fd, request.data(), request.size()) && readUntilClosed(fd, answerText);
         if (fd >= 0)
             close(fd);
         if (ok)
@@ -147,12 +159,13 @@ void runKeptAlive(int port, Clock::time_point until, Result& result)
 int main(int argc, char** argv)
 {
     if (argc != 5) {
-        fprintf(stderr, "usage: %s PORT CLIENTS fresh|keepalive SECONDS\n", argv[0]);
+        fprintf(stderr, "usage: %s PORT CLIENTS fresh|keepalive|xmlrpc SECONDS\n", argv[0]);
         return 2;
     }
     const int port = atoi(argv[1]);
     const int clients = atoi(argv[2]);
     const bool keepAlive = strcmp(argv[3], "keepalive") == 0;
+    const bool xmlRpc = strcmp(argv[3], "xmlrpc") == 0;
     const auto duration = std::chrono::duration<double>(atof(argv[4]));
 
     std::vector<Result> results(static_cast<size_t>(clients));
@@ -161,7 +174,14 @@ int main(int argc, char** argv)
     const auto until = start + std::chrono::duration_cast<Clock::duration>(duration);
     for (Result& result : results) {
         result.latenciesUs.reserve(1 << 20);
-        threads.emplace_back([&] { keepAlive ? runKeptAlive(port, until, result) : runFresh(port, until, result); });
+        threads.emplace_back([&] {
+            if (keepAlive)
+                runKeptAlive(port, until, result);
+            else if (xmlRpc)
+                runFresh(port, xmlRpcRequest, "<boolean>", until, result);
+            else
+                runFresh(port, freshRequest, nullptr, until, result);
+        });
     }
     for (std::thread& thread : threads)
         thread.join();

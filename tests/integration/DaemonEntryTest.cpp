@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,7 +39,9 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-// Crashes a fresh daemon in dir and returns the report written to stderr.
+// Crashes a fresh daemon and returns the report of its backtrace file, after
+// checking that the same report went to stderr (where lines that other
+// threads log meanwhile may follow it).
 QByteArray crashReport(DaemonProcess& daemon)
 {
     EXPECT_TRUE(daemon.waitForLog(started));
@@ -46,9 +49,9 @@ QByteArray crashReport(DaemonProcess& daemon)
     EXPECT_TRUE(daemon.waitForExit(5000));
     EXPECT_EQ(daemon.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(daemon.exitCode(), 1);
-    const QByteArray output = daemon.standardError();
-    const int start = output.indexOf("\nExiting because unix signal");
-    return start < 0 ? QByteArray() : output.mid(start);
+    const QByteArray report = readFile(daemon.workingDirectory() + "/gripper_driver-backtrace.log");
+    EXPECT_TRUE(daemon.standardError().contains(report));
+    return report;
 }
 
 } // namespace
@@ -102,7 +105,6 @@ TEST(DaemonEntryTest, SegmentationFaultWritesTheBacktraceReport)
     EXPECT_GE(frameLines, 1);
     EXPECT_LE(frameLines, 20);
     EXPECT_TRUE(report.endsWith('\n'));
-    EXPECT_EQ(readFile(daemon.workingDirectory() + "/gripper_driver-backtrace.log"), report);
 }
 
 TEST(DaemonEntryTest, SecondCrashOverwritesTheBacktraceFile)
@@ -116,5 +118,25 @@ TEST(DaemonEntryTest, SecondCrashOverwritesTheBacktraceFile)
         file.write(oldText.toLatin1());
     }
     const QByteArray report = crashReport(first);
-    EXPECT_EQ(readFile(path), report);
+    EXPECT_TRUE(report.startsWith("\nExiting because unix signal 11")) << report.toStdString();
+}
+
+// Started with the usual soft limit of open files, the daemon raises it to
+// the hard limit, so that many clients at once do not exhaust it.
+TEST(DaemonEntryTest, RaisesItsSoftLimitOfOpenFilesToTheHardLimit)
+{
+    rlimit ours{};
+    getrlimit(RLIMIT_NOFILE, &ours);
+    if (ours.rlim_max <= 256)
+        GTEST_SKIP() << "hard limit too low to tell";
+    rlimit lowered = ours;
+    lowered.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    DaemonProcess daemon(freePorts());
+    setrlimit(RLIMIT_NOFILE, &ours);
+    ASSERT_TRUE(daemon.waitForLog(started));
+    const QString limits = QString::fromLatin1(readFile(QString("/proc/%1/limits").arg(daemon.processId())));
+    const auto openFiles = QRegularExpression("Max open files\\s+(\\d+)\\s+(\\d+)").match(limits);
+    ASSERT_TRUE(openFiles.hasMatch()) << limits.toStdString();
+    EXPECT_EQ(openFiles.captured(1), openFiles.captured(2));
 }

@@ -1,5 +1,6 @@
 // Round trips between the XML-RPC codec and two independent peers: Python's
 // xmlrpc.client and xmlrpc-c's C++ library.
+#include "xmlrpc/XmlRpcParameterSet.h"
 #include "xmlrpc/XmlRpcRequest.h"
 #include "xmlrpc/XmlRpcResponseFault.h"
 #include "xmlrpc/XmlRpcResponseSuccess.h"
@@ -10,6 +11,9 @@
 
 #include "ChildProgram.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -92,6 +96,37 @@ TEST(XmlRpcPythonPeerTest, ResponsesGoBothWays)
     EXPECT_EQ(fault->toFault()->faultString, "bad <input>");
     EXPECT_EQ(python("check-response", XmlRpcResponseFault(2, "unknown function: <x>").toXmlRpc(XmlRpcMessage::Indented)),
               "fault 2 unknown function: <x>\n");
+}
+
+// Every UTF-16 code unit, each alone: those that XML cannot carry are written
+// as U+FFFD, and Python reads the rest back unchanged.
+TEST(XmlRpcPythonPeerTest, ReadsBackEveryStringTheCodecWrites)
+{
+    QString written, expected;
+    for (int unit = 0; unit <= 0xFFFF; ++unit) {
+        const bool carried = unit == 0x9 || unit == 0xA || unit == 0xD || (unit >= 0x20 && unit < 0xD800) ||
+                             (unit >= 0xE000 && unit <= 0xFFFD);
+        written += QChar(unit) + QString(" ");
+        expected += (carried ? QChar(unit) : QChar(QChar::ReplacementCharacter)) + QString(" ");
+    }
+    const QString pair = QString::fromUtf8("\xf0\x9f\x98\x80");
+    written += pair;
+    expected += pair;
+    auto* members = new XmlRpcValueStruct;
+    members->insert(written, new XmlRpcValueString(written));
+    auto* set = new XmlRpcParameterSet;
+    set->parameters.push_back(std::make_unique<XmlRpcParameter>(new XmlRpcValueString(written)));
+    set->parameters.push_back(std::make_unique<XmlRpcParameter>(members));
+    XmlRpcRequest request;
+    request.init(written, set);
+
+    const QJsonArray read = QJsonDocument::fromJson(python("print-call", request.toXmlRpc(XmlRpcMessage::Compact))).array();
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_TRUE(read[0].toString() == expected);
+    const QJsonArray params = read[1].toArray();
+    ASSERT_EQ(params.size(), 2);
+    EXPECT_TRUE(params[0].toString() == expected);
+    EXPECT_TRUE(params[1].toObject().value(expected).toString() == expected);
 }
 
 TEST(XmlRpcCPeerTest, ReadsAnXmlRpcCCall)

@@ -7,8 +7,10 @@
                   its parameters are VALUES
   check-response  reads a methodResponse and prints its value (struct members
                   sorted by name) or its fault
+  print-call      reads a methodCall and prints its name and parameters as JSON
 """
 import datetime
+import json
 import pprint
 import sys
 import xmlrpc.client as xc
@@ -62,6 +64,9 @@ def main(mode):
             print("counts", len(expected), len(got))
             return 1
         print("equal")
+    elif mode == "print-call":
+        params, name = xc.loads(sys.stdin.buffer.read())
+        print(json.dumps([name, list(params)]))
     elif mode == "check-response":
         try:
             (value,), _ = xc.loads(sys.stdin.buffer.read())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModbusConstraints.h"
+#include "modbus/ModbusConstraints.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "VK2FingerGripper.h"
 
-#include "DeviceRegisters.h"
+#include "devicebase/DeviceRegisters.h"
 #include "Retry.h"
 #include "qt/EventLoopWaits.h"
 

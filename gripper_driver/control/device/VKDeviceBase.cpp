@@ -1,7 +1,8 @@
 #include "VKDeviceBase.h"
 
-#include "DeviceIdentity.h"
-#include "DeviceRegisters.h"
+#include "devicebase/BootloaderEntry.h"
+#include "devicebase/DeviceIdentity.h"
+#include "devicebase/DeviceRegisters.h"
 #include "qt/EventLoopWaits.h"
 
 #include <QMetaEnum>
@@ -10,8 +11,6 @@ namespace Gripper {
 
 namespace {
 
-constexpr int manualResetPassMs = 100;
-constexpr int bootloaderIoTimeoutMs = 50;
 constexpr unsigned int bootloaderDetectionTries = 50;
 constexpr int productionReadBackPauseMs = 50;
 constexpr int productionReadBackComparisons = 49;
@@ -154,19 +153,8 @@ bool VKDeviceBase::writeBootloaderCommand(quint16 command)
 
 bool VKDeviceBase::manualResetToBootloader(quint16 command, unsigned int window)
 {
-    modbus->setBaudRate(QSerialPort::Baud115200);
-    modbus->connectToDevice();
-    resetTimer.setSingleShot(true);
-    resetTimer.start(static_cast<int>(window));
-    bool reset = false;
-    while (!reset && resetTimer.isActive()) {
-        if (!modbus->isConnected())
-            modbus->connectToDevice();
-        qSleepWhileProcessingEvents(manualResetPassMs);
-        reset = writeBootloaderCommand(command);
-    }
-    modbus->disconnectFromDevice();
-    return reset;
+    return BootloaderEntry::resetWithinWindow(*modbus, resetTimer, window,
+                                              [this, command] { return writeBootloaderCommand(command); });
 }
 
 bool VKDeviceBase::jumpToVeltrikBootloader(unsigned int window)
@@ -192,20 +180,7 @@ bool VKDeviceBase::detectBootloader(QSerialPort::BaudRate baudRate, unsigned int
         setError(NotConnectedError);
         return false;
     }
-    QSerialPort port;
-    port.setPortName(modbus->getPortName());
-    port.setBaudRate(baudRate);
-    if (!port.open(QIODevice::ReadWrite))
-        return false;
-    bool detected = false;
-    for (unsigned int attempt = 0; attempt <= tries && !detected; ++attempt) {
-        port.write(&DeviceIdentity::bootloaderSync, 1);
-        port.waitForBytesWritten(bootloaderIoTimeoutMs);
-        if (port.waitForReadyRead(bootloaderIoTimeoutMs))
-            detected = DeviceIdentity::isBootloaderAnswer(port.readAll());
-    }
-    port.close();
-    return detected;
+    return BootloaderEntry::detect(modbus->getPortName(), baudRate, tries, &DeviceIdentity::isBootloaderAnswer);
 }
 
 bool VKDeviceBase::setSerialNumberAndProductionYear(QString prefix, unsigned int number, quint16 year)
@@ -219,9 +194,8 @@ bool VKDeviceBase::setSerialNumberAndProductionYear(QString prefix, unsigned int
     if (!modbusWriteRegisters(DeviceRegister::productionCommit, {DeviceRegister::commitProduction})
         && modbus->error() != VKModbusAbstract::TimeoutError)
         return false;
-    QString expectedPrefix = prefix.left(4);
-    expectedPrefix.remove(QChar(0));
-    const QString expected = expectedPrefix + QLatin1Char('-') + DeviceIdentity::serialNumberDigits(number);
+    const QString expected =
+        DeviceIdentity::writtenPrefix(prefix) + QLatin1Char('-') + DeviceIdentity::serialNumberDigits(number);
     for (int comparison = 0; comparison < productionReadBackComparisons; ++comparison) {
         serialNumber = readSerialNumber();
         qSleepWhileProcessingEvents(productionReadBackPauseMs);

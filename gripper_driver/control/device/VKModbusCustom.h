@@ -1,16 +1,17 @@
 #pragma once
 
 #include "VKModbusAbstract.h"
-
-#include <QSerialPort>
+#include "modbus/ModbusRtuSerialMaster.h"
 
 namespace Gripper {
 
 // Modbus RTU master on a serial port (functions 0x03 and 0x10). A transaction
-// blocks its caller, who waits for the reply in 10 ms slices while the
-// thread's events, among them the port's read notifications, are processed.
-// Used by one thread at a time, and not re-entrant.
-class VKModbusCustom : public VKModbusAbstract
+// blocks its caller, who waits for the reply while the thread's events, among
+// them the port's read notifications, are processed: in slices of at most
+// 10 ms, each ended early by incoming bytes, until the whole reply is in or the
+// deadline has passed. Used by one thread at a time; a transaction asked for
+// while another one waits on the same object is refused with InternalError.
+class VKModbusCustom : public ModbusRtuSerialMaster<VKModbusAbstract>
 {
     Q_OBJECT
 
@@ -19,27 +20,11 @@ public:
     VKModbusCustom(const QString& portName, QObject* parent = nullptr);
     ~VKModbusCustom() override;
 
-    bool connectToDevice() override;
-    void disconnectFromDevice() override;
-    bool isConnected() override;
-    QString getPortName() const override;
     QVector<quint16> readRegisters(quint8 slaveId, quint16 address, quint16 count) override;
     bool writeRegisters(quint8 slaveId, quint16 address, QVector<quint16> values) override;
-    void setBaudRate(QSerialPort::BaudRate baudRate) override;
 
-    void setPortName(const QString& portName);
-    qint32 getBaudrate() const;
-
-public slots:
-    void onSerialPortErrorOccurred(QSerialPort::SerialPortError error);
-
-private:
-    void initialize();
-    // Sends a request and collects its reply; returns the transaction's outcome.
-    VKModbusError exchange(const QByteArray& request, int expectedLength, int registers, QByteArray& reply);
-    void waitForReply(int expectedLength, int deadlineMs, qint64 elapsedAtStart);
-
-    QSerialPort serialPort;
+protected:
+    bool waitForReplySlice(QSerialPort& port) override;
 };
 
 } // namespace Gripper

@@ -1,7 +1,8 @@
 #include "SerialPortProvider.h"
 
+#include "modbus/FreeSerialPorts.h"
+
 #include <QDebug>
-#include <QProcess>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -14,30 +15,10 @@ const QStringList toolPorts = {QStringLiteral("ttyTool"), QStringLiteral("/dev/u
                                QStringLiteral("ttyVirtualTool")};
 const QStringList candidatePrefixes = {QStringLiteral("ttyUSB"), QStringLiteral("ttyACM"), QStringLiteral("tnt")};
 
-constexpr int fuserTimeoutMs = 10000;
-constexpr int notStartedExitCode = -2;
-constexpr int crashedExitCode = -1;
-
 bool isCandidate(const QString& portName)
 {
     return std::any_of(candidatePrefixes.cbegin(), candidatePrefixes.cend(),
                        [&portName](const QString& prefix) { return portName.startsWith(prefix); });
-}
-
-int fuserExitCode(const QString& portName)
-{
-    QProcess fuser;
-    fuser.setStandardOutputFile(QProcess::nullDevice());
-    fuser.setStandardErrorFile(QProcess::nullDevice());
-    fuser.start(QStringLiteral("./fuser"), {QStringLiteral("/dev/") + portName});
-    if (!fuser.waitForStarted())
-        return notStartedExitCode;
-    if (!fuser.waitForFinished(fuserTimeoutMs)) {
-        fuser.kill();
-        fuser.waitForFinished();
-        return crashedExitCode;
-    }
-    return fuser.exitStatus() == QProcess::NormalExit ? fuser.exitCode() : crashedExitCode;
 }
 
 } // namespace
@@ -72,7 +53,7 @@ QStringList SerialPortProvider::candidatePorts(const QStringList& presentPorts,
 
 bool SerialPortProvider::isPortFree(const QString& portName)
 {
-    return isComPortAvailable(fuserExitCode(portName));
+    return isComPortAvailable(FreeSerialPorts::fuserExitCode(QStringLiteral("./fuser"), portName));
 }
 
 } // namespace Gripper

@@ -1,11 +1,13 @@
 #include "HttpConnection.h"
 
+#include "HttpBodyBudget.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 
 #include <QHostAddress>
 #include <QMetaEnum>
 #include <QTcpSocket>
+#include <QTimer>
 #include <http_parser.h>
 
 namespace HttpCommunication {
@@ -28,19 +30,35 @@ HttpRequest::HttpMethod requestMethodOf(const http_parser& parser)
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket* socket, QObject* parent) : QObject(parent), socket(socket)
+HttpConnection::HttpConnection(QTcpSocket* socket, QObject* parent, std::shared_ptr<HttpBodyBudget> budget)
+    : QObject(parent)
+    , socket(socket)
+    , bodyBudget(budget ? std::move(budget) : std::make_shared<HttpBodyBudget>(__maxRequestBodySize))
+    , requestTimer(new QTimer(this))
 {
     socket->setParent(this);
+    socket->setReadBufferSize(__readBufferSize);
     configureParser();
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::parseRequest);
     connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::onSocketDisconnectedWithDelete);
     connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::updateWriteCount);
+    // Queued, as every resumption: a handler that flushes or ends a response
+    // must not find the next request parsed inside that call.
+    connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
+    requestTimer->setSingleShot(true);
+    requestTimer->setInterval(__requestTimeoutMs);
+    connect(requestTimer, &QTimer::timeout, this, &HttpConnection::onRequestTimeout);
+    requestTimer->start();
 }
 
 HttpConnection::~HttpConnection() = default;
 
+// A response may still write while its request ends because the peer has
+// gone; the bytes then have nowhere to go.
 void HttpConnection::write(const QByteArray& data)
 {
+    if (!socket->isOpen())
+        return;
     socket->write(data);
     bytesQueued += data.size();
 }
@@ -71,24 +89,76 @@ void HttpConnection::configureParser()
     parserSettings->on_message_complete = &HttpConnection::messageComplete;
 }
 
+// A callback's nested event loop may bring more bytes: the pass that runs the
+// callback parses them once it returns, unless the parser waits by then.
 void HttpConnection::parseRequest()
 {
-    while (socket->bytesAvailable() > 0)
-        executeParser(socket->readAll());
+    if (parsing)
+        return;
+    while (!closing && HTTP_PARSER_ERRNO(parser.get()) != HPE_PAUSED) {
+        if (unparsed.isEmpty())
+            unparsed = socket->readAll();
+        if (unparsed.isEmpty())
+            return;
+        executeParser();
+    }
 }
 
 // A malformed request leaves the parser in its error state: it consumes
 // nothing more, and later bytes are dropped until the peer closes.
-void HttpConnection::executeParser(const QByteArray& data)
+void HttpConnection::executeParser()
 {
-    http_parser_execute(parser.get(), parserSettings.get(), data.constData(), static_cast<size_t>(data.size()));
+    parsing = true;
+    const size_t parsed = http_parser_execute(parser.get(), parserSettings.get(), unparsed.constData(),
+                                              static_cast<size_t>(unparsed.size()));
+    parsing = false;
+    if (HTTP_PARSER_ERRNO(parser.get()) == HPE_PAUSED)
+        unparsed.remove(0, static_cast<int>(parsed));
+    else
+        unparsed.clear();
 }
 
+bool HttpConnection::isReadyForNextRequest() const
+{
+    return (!response || response->finished) && socket->bytesToWrite() <= __maxUnsentBytes;
+}
+
+void HttpConnection::resumeParsing()
+{
+    if (parsing || closing || HTTP_PARSER_ERRNO(parser.get()) != HPE_PAUSED)
+        return;
+    if (waitingForBodyBudget) {
+        if (!reserveBody())
+            return;
+        waitingForBodyBudget = false;
+        disconnect(bodyBudget.get(), &HttpBodyBudget::released, this, &HttpConnection::resumeParsing);
+        requestTimer->start();
+    } else if (!isReadyForNextRequest()) {
+        return;
+    }
+    http_parser_pause(parser.get(), 0);
+    parseRequest();
+}
+
+// The time-out counts while the client owes the server a request; an answer
+// it does not take counts too, as it holds the next request back.
 void HttpConnection::responseDone()
 {
     const auto* finishedResponse = qobject_cast<HttpResponse*>(sender());
-    if (finishedResponse && finishedResponse->closeAfterEnd)
+    requestTimer->start();
+    if (finishedResponse && finishedResponse->closeAfterEnd) {
+        closing = true;
         socket->disconnectFromHost();
+        return;
+    }
+    QMetaObject::invokeMethod(this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
+}
+
+// Closes at once: the client may not be reading what is still to be sent.
+void HttpConnection::onRequestTimeout()
+{
+    closing = true;
+    socket->abort();
 }
 
 void HttpConnection::onSocketDisconnectedWithDelete()
@@ -97,8 +167,12 @@ void HttpConnection::onSocketDisconnectedWithDelete()
     deleteLater();
 }
 
+// Requests still unparsed have nobody left to answer them: their responses
+// would never hear that the connection closed, and never go.
 void HttpConnection::onSocketDisconnected()
 {
+    closing = true;
+    unparsed.clear();
     invalidateRequest();
     emit connectionClosed();
 }
@@ -170,6 +244,39 @@ void HttpConnection::refuseOversizedBody()
     response->end();
 }
 
+bool HttpConnection::reserveBody()
+{
+    if (!request || !request->bodyStored)
+        return true;
+    qint64 size = 0;
+    if (parser->flags & F_CHUNKED)
+        size = __maxRequestBodySize;
+    else if (parser->flags & F_CONTENTLENGTH)
+        size = static_cast<qint64>(parser->content_length);
+    if (size == 0)
+        return true;
+    if (!bodyBudget->reserve(size))
+        return false;
+    request->bodyBudget = bodyBudget;
+    request->reservedBodyBytes = size;
+    if (!(parser->flags & F_CHUNKED))
+        request->requestBody.reserve(static_cast<int>(size));
+    // The body may come in large reads: its bytes are in the budget, and a
+    // server busy with other requests then needs few turns to take it.
+    socket->setReadBufferSize(qMax(__readBufferSize, size));
+    return true;
+}
+
+// Stops reading the body until the budget has room for it; the time the
+// connection waits for the server does not count against its client.
+void HttpConnection::waitForBodyBudget()
+{
+    waitingForBodyBudget = true;
+    requestTimer->stop();
+    connect(bodyBudget.get(), &HttpBodyBudget::released, this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
+    http_parser_pause(parser.get(), 1);
+}
+
 HttpConnection* HttpConnection::connectionOf(http_parser* parser)
 {
     return static_cast<HttpConnection*>(parser->data);
@@ -178,29 +285,38 @@ HttpConnection* HttpConnection::connectionOf(http_parser* parser)
 int HttpConnection::messageBegin(http_parser* parser)
 {
     HttpConnection* connection = connectionOf(parser);
-    // A response that closed the connection at once, inside an earlier
-    // callback, leaves nothing to answer the rest of the bytes on.
-    if (connection->socket->state() == QAbstractSocket::UnconnectedState)
-        return -1;
     connection->headers.clear();
     connection->targetBytes.clear();
     connection->targetBytes.reserve(targetReserve);
     connection->bodyBytesReceived = 0;
+    connection->headBytes = 0;
     if (connection->request)
         connection->request->deleteLater();
     connection->request = new HttpRequest(connection);
     return 0;
 }
 
+// A head beyond the bound stops the parser, as a malformed request does.
+bool HttpConnection::countHeadBytes(size_t length)
+{
+    headBytes += static_cast<qint64>(length);
+    return headBytes <= __maxHeadBytes;
+}
+
 int HttpConnection::url(http_parser* parser, const char* at, size_t length)
 {
-    connectionOf(parser)->targetBytes.append(at, static_cast<int>(length));
+    HttpConnection* connection = connectionOf(parser);
+    if (!connection->countHeadBytes(length))
+        return -1;
+    connection->targetBytes.append(at, static_cast<int>(length));
     return 0;
 }
 
 int HttpConnection::headerField(http_parser* parser, const char* at, size_t length)
 {
     HttpConnection* connection = connectionOf(parser);
+    if (!connection->countHeadBytes(length))
+        return -1;
     if (connection->pendingHeaderHasValue)
         connection->storePendingHeader();
     connection->pendingHeaderName.append(QString::fromUtf8(at, static_cast<int>(length)));
@@ -210,6 +326,8 @@ int HttpConnection::headerField(http_parser* parser, const char* at, size_t leng
 int HttpConnection::headerValue(http_parser* parser, const char* at, size_t length)
 {
     HttpConnection* connection = connectionOf(parser);
+    if (!connection->countHeadBytes(length))
+        return -1;
     connection->pendingHeaderValue.append(QString::fromUtf8(at, static_cast<int>(length)));
     connection->pendingHeaderHasValue = true;
     return 0;
@@ -240,6 +358,8 @@ int HttpConnection::headersComplete(http_parser* parser)
         return -1;
     }
     emit connection->newRequest(request, connection->response);
+    if (!connection->reserveBody())
+        connection->waitForBodyBudget();
     return 0;
 }
 
@@ -262,8 +382,14 @@ int HttpConnection::messageComplete(http_parser* parser)
     HttpConnection* connection = connectionOf(parser);
     if (!connection->request)
         return -1;
+    connection->requestTimer->stop();
+    connection->socket->setReadBufferSize(__readBufferSize);
     connection->request->complete = true;
     emit connection->request->end();
+    if (connection->closing)
+        return -1;
+    if (!connection->isReadyForNextRequest())
+        http_parser_pause(parser, 1);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "HttpRequest.h"
 
+#include "HttpBodyBudget.h"
 #include "HttpConnection.h"
 
 #include <QMetaEnum>
@@ -17,6 +18,12 @@ const int headerHashTypeId = qRegisterMetaType<HeaderHash>("HeaderHash");
 HttpRequest::HttpRequest(HttpConnection* connection)
     : QObject(connection), connection(connection), requestUrl(QStringLiteral("http://localhost/"))
 {
+}
+
+HttpRequest::~HttpRequest()
+{
+    if (bodyBudget)
+        bodyBudget->release(reservedBodyBytes);
 }
 
 QString HttpRequest::header(const QString& field) const
@@ -61,6 +68,7 @@ QString HttpRequest::methodString() const
 
 void HttpRequest::storeBody()
 {
+    bodyStored = true;
     connect(this, &HttpRequest::data, this, &HttpRequest::appendBody, Qt::UniqueConnection);
 }
 

@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QUrl>
+#include <memory>
 
 namespace HttpCommunication {
 
+class HttpBodyBudget;
 class HttpConnection;
 
 // One request received on a connection: request line, headers and, once the
@@ -54,6 +56,8 @@ public:
     Q_ENUM(HttpMethod)
 
     explicit HttpRequest(HttpConnection* connection);
+    // Gives back the part of its server's body budget that it holds.
+    ~HttpRequest() override;
 
     // The value of a header; names are matched in lower case.
     QString header(const QString& field) const;
@@ -96,6 +100,10 @@ private:
     QString requestRemoteAddress;
     QByteArray requestBody;
     bool complete = false;
+    bool bodyStored = false;
+    // The part of the body budget held for this request's body.
+    std::shared_ptr<HttpBodyBudget> bodyBudget;
+    qint64 reservedBodyBytes = 0;
 };
 
 } // namespace HttpCommunication

@@ -43,7 +43,7 @@ void HttpResponse::setHeader(const QString& field, const QString& value)
 
 void HttpResponse::writeHead(HttpStatus::Code statusCode)
 {
-    if (finished) {
+    if (finished || !connection) {
         qWarning() << "HttpResponse::writeHead() Cannot write headers after connection has closed.";
         return;
     }
@@ -63,7 +63,7 @@ void HttpResponse::writeHead(HttpStatus::Code statusCode)
 
 void HttpResponse::write(const QByteArray& data)
 {
-    if (finished) {
+    if (finished || !connection) {
         qWarning() << "HttpResponse::write() Cannot write body after connection has closed.";
         return;
     }
@@ -76,12 +76,14 @@ void HttpResponse::write(const QByteArray& data)
 
 void HttpResponse::flush()
 {
-    connection->flush();
+    if (connection)
+        connection->flush();
 }
 
 void HttpResponse::waitForBytesWritten()
 {
-    connection->waitForBytesWritten();
+    if (connection)
+        connection->waitForBytesWritten();
 }
 
 // Finished before done() is emitted: a connection that closes at once on

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 
 namespace HttpCommunication {
 
@@ -13,7 +14,9 @@ class HttpConnection;
 // The answer to one request, written on the connection that carried it:
 // status line, the user's headers, the automatic Connection and Date
 // headers, the body and the end. It has no Qt parent and deletes itself once
-// it has ended and the connection has closed.
+// it has ended and the connection has closed. A user may hold it after its
+// connection has gone: its writes are then refused with a warning, and
+// flush() and waitForBytesWritten() do nothing.
 class HttpResponse : public QObject
 {
     Q_OBJECT
@@ -45,7 +48,7 @@ private:
     void noteSpecialHeader(const QString& field, const QString& value);
     void writeHeader(const char* field, const QString& value);
 
-    HttpConnection* connection;
+    QPointer<HttpConnection> connection;
     HeaderHash headers;
     bool headWritten = false;
     bool connectionHeaderSent = false;

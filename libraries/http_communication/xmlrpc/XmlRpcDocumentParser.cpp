@@ -1,36 +1,73 @@
 #include "xmlrpc/XmlRpcDocumentParser.h"
 
+#include "xmlrpc/XmlRpcMessage.h"
+
+#include <QSet>
 #include <QXmlStreamReader>
 
 namespace HttpCommunication {
 
 namespace {
 
+// The open elements around the reader's position: how deep they are nested,
+// and how many of them are arrays or structs.
+struct OpenElements
+{
+    int depth = 0;
+    int containers = 0;
+
+    static bool isContainer(const QStringRef& name)
+    {
+        return name == QLatin1String("array") || name == QLatin1String("struct");
+    }
+
+    // False when the element would be nested beyond a bound.
+    bool enter(const QStringRef& name)
+    {
+        if (isContainer(name))
+            ++containers;
+        return ++depth <= maxElementDepth && containers <= XmlRpcMessage::maxNestingDepth;
+    }
+
+    void leave(const QStringRef& name)
+    {
+        if (isContainer(name))
+            --containers;
+        --depth;
+    }
+};
+
+bool refuse(QDomDocument& document)
+{
+    document = QDomDocument();
+    return false;
+}
+
 // Appends character data, merging it into a preceding text node as the DOM
-// parser does when an entity reference splits the text.
-void appendCharacters(const QXmlStreamReader& reader, QDomDocument& document, QDomNode& parent)
+// parser does when an entity reference splits the text. True when a node was added.
+bool appendCharacters(const QXmlStreamReader& reader, QDomDocument& document, QDomNode& parent)
 {
     if (reader.isCDATA()) {
         parent.appendChild(document.createCDATASection(reader.text().toString()));
-        return;
+        return true;
     }
     if (reader.isWhitespace())
-        return;
+        return false;
     QDomNode last = parent.lastChild();
     if (last.isText() && !last.isCDATASection()) {
         QDomText text = last.toText();
         text.setData(text.data() + reader.text());
-        return;
+        return false;
     }
     parent.appendChild(document.createTextNode(reader.text().toString()));
+    return true;
 }
 
-void appendElement(const QXmlStreamReader& reader, QDomDocument& document, QDomNode& current)
+// Each name is kept once, as a document repeats a handful of names many times.
+void appendElement(const QXmlStreamReader& reader, QDomDocument& document, QDomNode& current, QSet<QString>& names)
 {
-    QDomElement element = document.createElement(reader.qualifiedName().toString());
-    for (const QXmlStreamAttribute& attribute : reader.attributes())
-        element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
-    current = current.appendChild(element);
+    const QString name = *names.insert(reader.qualifiedName().toString());
+    current = current.appendChild(document.createElement(name));
 }
 
 } // namespace
@@ -43,40 +80,44 @@ bool parseXmlRpcDocument(const QString& xml, QDomDocument& document)
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(false);
     QDomNode current = document;
-    int depth = 0;
+    OpenElements open;
+    QSet<QString> names;
+    int nodes = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return refuse(document);
         case QXmlStreamReader::StartElement:
-            if (depth == maxElementDepth) {
-                reader.skipCurrentElement();
-                break;
-            }
-            appendElement(reader, document, current);
-            ++depth;
+            if (!open.enter(reader.name()))
+                return refuse(document);
+            appendElement(reader, document, current, names);
+            ++nodes;
             break;
         case QXmlStreamReader::EndElement:
+            open.leave(reader.name());
             current = current.parentNode();
-            --depth;
             break;
         case QXmlStreamReader::Characters:
-            if (depth > 0)
-                appendCharacters(reader, document, current);
+            if (open.depth > 0 && appendCharacters(reader, document, current))
+                ++nodes;
             break;
         case QXmlStreamReader::Comment:
             current.appendChild(document.createComment(reader.text().toString()));
+            ++nodes;
             break;
         case QXmlStreamReader::ProcessingInstruction:
             current.appendChild(document.createProcessingInstruction(reader.processingInstructionTarget().toString(),
                                                                      reader.processingInstructionData().toString()));
+            ++nodes;
             break;
         default:
             break;
         }
+        if (nodes > maxDocumentNodes)
+            return refuse(document);
     }
-    if (reader.hasError()) {
-        document = QDomDocument();
-        return false;
-    }
+    if (reader.hasError())
+        return refuse(document);
     return true;
 }
 

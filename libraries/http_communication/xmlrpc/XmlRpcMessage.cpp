@@ -40,6 +40,28 @@ QString firstChildText(const QDomNode& node)
     return text;
 }
 
+// XML 1.0 carries tab, line feed, carriage return and the characters from
+// U+0020 on, except the surrogates (unless paired) and U+FFFE and U+FFFF.
+bool isXmlCharacter(char16_t unit)
+{
+    return unit >= 0x20 ? unit < 0xFFFE : unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+
+// The text with each character that XML cannot carry replaced by U+FFFD, so
+// that every document written is well-formed.
+QString wellFormedText(const QString& text)
+{
+    QString result = text;
+    for (int i = 0; i < result.size(); ++i) {
+        const QChar unit = result.at(i);
+        if (unit.isHighSurrogate() && i + 1 < result.size() && result.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (unit.isSurrogate() || !isXmlCharacter(unit.unicode()))
+            result[i] = QChar::ReplacementCharacter;
+    }
+    return result;
+}
+
 // The XML-RPC form of dates: extended ISO 8601 as written here, or the basic
 // form without dashes (19980717T14:08:55) that most other peers write.
 QDateTime parseDateTime(const QString& text)
@@ -55,7 +77,7 @@ QDateTime parseDateTime(const QString& text)
 QDomElement XmlRpcMessage::toXmlRpc(const QString& typeName, const QString& text, QDomDocument& doc) const
 {
     QDomElement value = doc.createElement(valueTag);
-    value.appendChild(doc.createElement(typeName)).appendChild(doc.createTextNode(text));
+    value.appendChild(doc.createElement(typeName)).appendChild(createTextNode(doc, text));
     return value;
 }
 
@@ -85,7 +107,7 @@ QDomElement XmlRpcMessage::toXmlRpc(const XmlRpcValueStruct& structValue, QDomDo
     QDomNode members = value.appendChild(doc.createElement(structValue.typeString()));
     structValue.forEachMember([&](const QString& name, const XmlRpcValue& memberValue) {
         QDomNode member = members.appendChild(doc.createElement(memberTag));
-        member.appendChild(doc.createElement(nameTag)).appendChild(doc.createTextNode(name));
+        member.appendChild(doc.createElement(nameTag)).appendChild(createTextNode(doc, name));
         member.appendChild(toXmlRpc(memberValue, doc));
     });
     return value;
@@ -238,14 +260,21 @@ bool XmlRpcMessage::isStruct(const QDomNode& node) { return node.nodeName() == X
 
 QDomDocument XmlRpcMessage::createDocument()
 {
-    QDomDocument doc;
-    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
-    return doc;
+    return QDomDocument();
 }
 
+QDomText XmlRpcMessage::createTextNode(QDomDocument& doc, const QString& text)
+{
+    return doc.createTextNode(wellFormedText(text));
+}
+
+// The declaration is written here rather than held in the document as a
+// processing instruction: for a document that begins with one,
+// QDomDocument::toByteArray() compiles a regular expression on every call to
+// look for an encoding, which cost the XML-RPC server a fifth of its time per call.
 QByteArray XmlRpcMessage::serialise(const QDomDocument& doc, XmlRpcFormat format)
 {
-    return doc.toByteArray(format == Indented ? 1 : -1);
+    return QByteArrayLiteral("<?xml version=\"1.0\"?>\n") + doc.toByteArray(format == Indented ? 1 : -1);
 }
 
 } // namespace HttpCommunication

@@ -4,6 +4,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNode>
+#include <QDomText>
 #include <QString>
 
 namespace HttpCommunication {
@@ -23,8 +24,10 @@ public:
     // Indented: one element per line, one space per level. Any other value: Compact.
     enum XmlRpcFormat { Indented = 0, Compact = 1 };
 
-    // An array or struct nested deeper than this is not recognised, so a hostile
-    // document cannot make reading, writing, copying or deleting recurse deeply.
+    // Arrays and structs nested in one another that a message may hold: a
+    // document nested deeper is refused, and the reader does not recognise a
+    // deeper value of a document built otherwise, so that reading, writing,
+    // copying or deleting never recurses deeply.
     static constexpr int maxNestingDepth = 64;
 
     virtual ~XmlRpcMessage() = default;
@@ -70,8 +73,11 @@ public:
     static bool isStruct(const QDomNode& node);
 
 protected:
-    // A document holding only the XML declaration, ready for the root element.
+    // An empty document, ready for the root element.
     static QDomDocument createDocument();
+    // A text node of the text, each character that XML cannot carry replaced by U+FFFD.
+    static QDomText createTextNode(QDomDocument& doc, const QString& text);
+    // The XML declaration (version 1.0, no encoding) and the document.
     static QByteArray serialise(const QDomDocument& doc, XmlRpcFormat format);
 };
 

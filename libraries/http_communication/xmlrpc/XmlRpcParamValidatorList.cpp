@@ -31,4 +31,13 @@ const XmlRpcRequestParamValidator* XmlRpcParamValidatorList::at(int i) const
     return validators[static_cast<size_t>(i)].get();
 }
 
+QString XmlRpcParamValidatorList::render(QString (XmlRpcRequestParamValidator::*text)() const, const QString& before,
+                                         const QString& after) const
+{
+    QString rendered;
+    for (const auto& validator : validators)
+        rendered += before + (validator.get()->*text)() + after;
+    return rendered;
+}
+
 } // namespace HttpCommunication

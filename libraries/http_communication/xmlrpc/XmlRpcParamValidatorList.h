@@ -25,6 +25,10 @@ public:
     int size() const { return static_cast<int>(validators.size()); }
     void clear() { validators.clear(); }
 
+    // Each validator's text, in order, between before and after.
+    QString render(QString (XmlRpcRequestParamValidator::*text)() const, const QString& before,
+                   const QString& after) const;
+
 private:
     std::vector<std::unique_ptr<XmlRpcRequestParamValidator>> validators;
 };

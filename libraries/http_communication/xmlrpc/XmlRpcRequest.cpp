@@ -54,7 +54,7 @@ QByteArray XmlRpcRequest::toXmlRpc(XmlRpcFormat format) const
 {
     QDomDocument doc = createDocument();
     QDomNode root = doc.appendChild(doc.createElement(QStringLiteral("methodCall")));
-    root.appendChild(doc.createElement(QStringLiteral("methodName"))).appendChild(doc.createTextNode(name));
+    root.appendChild(doc.createElement(QStringLiteral("methodName"))).appendChild(createTextNode(doc, name));
     root.appendChild(toXmlRpc(parameterSet(), doc));
     return serialise(doc, format);
 }

@@ -64,6 +64,12 @@ public:
 
     virtual XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const = 0;
 
+    // The documentation of the parameter: a plain-text description, and the
+    // short and long HTML forms of a method's synopsis and argument list.
+    virtual QString toPlainText() const = 0;
+    virtual QString shortToHtml() const = 0;
+    virtual QString longToHtml() const = 0;
+
     // The name of validators built without one.
     static const QString _unnamed;
 

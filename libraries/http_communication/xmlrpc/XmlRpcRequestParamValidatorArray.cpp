@@ -1,5 +1,6 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorArray.h"
 
+#include "xmlrpc/XmlRpcDocumentationText.h"
 #include "xmlrpc/XmlRpcValueArray.h"
 
 namespace HttpCommunication {
@@ -33,6 +34,27 @@ const XmlRpcRequestParamValidatorArray* XmlRpcRequestParamValidatorArray::empty(
 {
     static const XmlRpcRequestParamValidatorArray instance(_unnamed);
     return &instance;
+}
+
+QString XmlRpcRequestParamValidatorArray::toPlainText() const
+{
+    return QStringLiteral("array ") + name() + QLatin1Char('[') + QString::number(size()) + QStringLiteral("]\n[\n")
+           + elementValidators.render(&XmlRpcRequestParamValidator::toPlainText, QStringLiteral("\t"),
+                                      QStringLiteral("\n"))
+           + QStringLiteral("]\n");
+}
+
+QString XmlRpcRequestParamValidatorArray::shortToHtml() const
+{
+    return DocumentationText::typedName(XmlRpcValueArray::staticTypeString(), name());
+}
+
+QString XmlRpcRequestParamValidatorArray::longToHtml() const
+{
+    return DocumentationText::italic(name()) + QStringLiteral("<br>size: ") + QString::number(size())
+           + QStringLiteral("<br>elements:<br>")
+           + DocumentationText::indented(
+               elementValidators.render(&XmlRpcRequestParamValidator::longToHtml, QString(), QStringLiteral("<br>")));
 }
 
 } // namespace HttpCommunication

@@ -15,6 +15,9 @@ public:
     bool isArrayValidator() const override { return true; }
     const XmlRpcRequestParamValidatorArray* toArrayValidator() const override { return this; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     // Appends count - 1 clones of validator, then validator itself (taken over).
     void append(XmlRpcRequestParamValidator* validator, int count = 1) { elementValidators.append(validator, count); }

@@ -1,6 +1,8 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorBool.h"
 
+#include "xmlrpc/XmlRpcDocumentationText.h"
 #include "xmlrpc/XmlRpcValue.h"
+#include "xmlrpc/XmlRpcValueBool.h"
 
 namespace HttpCommunication {
 
@@ -24,6 +26,21 @@ const XmlRpcRequestParamValidatorBool* XmlRpcRequestParamValidatorBool::empty()
 {
     static const XmlRpcRequestParamValidatorBool instance(_unnamed);
     return &instance;
+}
+
+QString XmlRpcRequestParamValidatorBool::toPlainText() const
+{
+    return QStringLiteral("boolean ") + name() + QStringLiteral(" : ");
+}
+
+QString XmlRpcRequestParamValidatorBool::shortToHtml() const
+{
+    return DocumentationText::typedName(XmlRpcValueBool::staticTypeString(), name());
+}
+
+QString XmlRpcRequestParamValidatorBool::longToHtml() const
+{
+    return DocumentationText::italic(name()) + QStringLiteral("<br>A boolean<br>");
 }
 
 } // namespace HttpCommunication

@@ -14,6 +14,9 @@ public:
     bool isBoolValidator() const override { return true; }
     const XmlRpcRequestParamValidatorBool* toBoolValidator() const override { return this; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     static const XmlRpcRequestParamValidatorBool* empty();
 };

@@ -1,5 +1,6 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorBooleanArray.h"
 
+#include "xmlrpc/XmlRpcDocumentationText.h"
 #include "xmlrpc/XmlRpcValueArray.h"
 
 #include <limits>
@@ -34,6 +35,26 @@ const XmlRpcRequestParamValidatorBooleanArray* XmlRpcRequestParamValidatorBoolea
     static const XmlRpcRequestParamValidatorBooleanArray instance(
         kbx::Range<unsigned int>(0, std::numeric_limits<unsigned int>::max()), _unnamed);
     return &instance;
+}
+
+QString XmlRpcRequestParamValidatorBooleanArray::toPlainText() const
+{
+    return QStringLiteral("boolean array ") + name() + QLatin1Char('\n') + limitLines(QStringLiteral("\n"));
+}
+
+QString XmlRpcRequestParamValidatorBooleanArray::shortToHtml() const
+{
+    return QStringLiteral("boolean array ") + name() + longToHtml();
+}
+
+QString XmlRpcRequestParamValidatorBooleanArray::longToHtml() const
+{
+    return DocumentationText::italic(name()) + QStringLiteral("<br>") + limitLines(QStringLiteral("<br>"));
+}
+
+QString XmlRpcRequestParamValidatorBooleanArray::limitLines(const QString& lineEnd) const
+{
+    return DocumentationText::sizeLines(sizeRange.getLower(), sizeRange.getUpper(), lineEnd) + lineEnd;
 }
 
 } // namespace HttpCommunication

@@ -16,10 +16,16 @@ public:
     bool isBooleanArrayValidator() const override { return true; }
     const XmlRpcRequestParamValidatorBooleanArray* toBooleanArrayValidator() const override { return this; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     static const XmlRpcRequestParamValidatorBooleanArray* empty();
 
 private:
+    // The size bounds, one line each, and an empty line.
+    QString limitLines(const QString& lineEnd) const;
+
     kbx::Range<unsigned int> sizeRange;
 };
 

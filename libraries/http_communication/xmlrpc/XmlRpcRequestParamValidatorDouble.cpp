@@ -1,6 +1,8 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorDouble.h"
 
+#include "xmlrpc/XmlRpcDocumentationText.h"
 #include "xmlrpc/XmlRpcNumberInRange.h"
+#include "xmlrpc/XmlRpcValueDouble.h"
 
 #include <limits>
 
@@ -31,6 +33,22 @@ const XmlRpcRequestParamValidatorDouble* XmlRpcRequestParamValidatorDouble::empt
     static const XmlRpcRequestParamValidatorDouble instance(std::numeric_limits<double>::lowest(),
                                                             std::numeric_limits<double>::max());
     return &instance;
+}
+
+QString XmlRpcRequestParamValidatorDouble::toPlainText() const
+{
+    return QStringLiteral("double ") + name() + QStringLiteral(" : A value in ") + DocumentationText::interval(min, max)
+           + QLatin1Char('\n');
+}
+
+QString XmlRpcRequestParamValidatorDouble::shortToHtml() const
+{
+    return DocumentationText::typedName(XmlRpcValueDouble::staticTypeString(), name());
+}
+
+QString XmlRpcRequestParamValidatorDouble::longToHtml() const
+{
+    return DocumentationText::rangeToHtml(name(), min, max);
 }
 
 } // namespace HttpCommunication

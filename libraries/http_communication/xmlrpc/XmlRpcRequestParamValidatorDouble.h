@@ -15,6 +15,9 @@ public:
     bool isDoubleValidator() const override { return true; }
     const XmlRpcRequestParamValidatorDouble* toDoubleValidator() const override { return this; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     double minimum() const { return min; }
     double maximum() const { return max; }

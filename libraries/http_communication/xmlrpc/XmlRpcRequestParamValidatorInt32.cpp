@@ -1,5 +1,6 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorInt32.h"
 
+#include "xmlrpc/XmlRpcDocumentationText.h"
 #include "xmlrpc/XmlRpcValueInt32.h"
 
 #include <limits>
@@ -36,6 +37,22 @@ const XmlRpcRequestParamValidatorInt32* XmlRpcRequestParamValidatorInt32::empty(
     static const XmlRpcRequestParamValidatorInt32 instance(std::numeric_limits<qint32>::min(),
                                                            std::numeric_limits<qint32>::max());
     return &instance;
+}
+
+QString XmlRpcRequestParamValidatorInt32::toPlainText() const
+{
+    return QStringLiteral("int32 ") + name() + QStringLiteral("\nA value in: ") + DocumentationText::interval(min, max)
+           + QLatin1Char('\n');
+}
+
+QString XmlRpcRequestParamValidatorInt32::shortToHtml() const
+{
+    return DocumentationText::typedName(XmlRpcValueInt32::staticTypeString(), name());
+}
+
+QString XmlRpcRequestParamValidatorInt32::longToHtml() const
+{
+    return DocumentationText::rangeToHtml(name(), min, max);
 }
 
 } // namespace HttpCommunication

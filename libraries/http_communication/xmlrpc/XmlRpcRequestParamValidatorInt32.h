@@ -15,6 +15,9 @@ public:
     bool isInt32Validator() const override { return true; }
     const XmlRpcRequestParamValidatorInt32* toInt32Validator() const override { return this; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     qint32 minimum() const { return min; }
     qint32 maximum() const { return max; }

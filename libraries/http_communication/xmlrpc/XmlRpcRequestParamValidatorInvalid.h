@@ -13,6 +13,9 @@ public:
     XmlRpcRequestParamValidator* clone() const override { return nullptr; }
     bool isInvalidValidator() const override { return true; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override { return QStringLiteral("invalid"); }
+    QString shortToHtml() const override { return QString(); }
+    QString longToHtml() const override { return QString(); }
 
     static const XmlRpcRequestParamValidatorInvalid& getUniqueInstance();
 

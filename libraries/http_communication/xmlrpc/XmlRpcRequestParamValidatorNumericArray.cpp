@@ -1,5 +1,6 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorNumericArray.h"
 
+#include "xmlrpc/XmlRpcDocumentationText.h"
 #include "xmlrpc/XmlRpcNumberInRange.h"
 #include "xmlrpc/XmlRpcValueArray.h"
 
@@ -55,6 +56,28 @@ const XmlRpcRequestParamValidatorNumericArray* XmlRpcRequestParamValidatorNumeri
     static const XmlRpcRequestParamValidatorNumericArray instance(
         kbx::Range<double>(std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max()), _unnamed);
     return &instance;
+}
+
+QString XmlRpcRequestParamValidatorNumericArray::toPlainText() const
+{
+    return QStringLiteral("numeric array ") + name() + QLatin1Char('\n') + limitLines(QStringLiteral("\n"));
+}
+
+QString XmlRpcRequestParamValidatorNumericArray::shortToHtml() const
+{
+    return QStringLiteral("numeric array ") + name() + longToHtml();
+}
+
+QString XmlRpcRequestParamValidatorNumericArray::longToHtml() const
+{
+    return DocumentationText::italic(name()) + QStringLiteral("<br>") + limitLines(QStringLiteral("<br>"));
+}
+
+QString XmlRpcRequestParamValidatorNumericArray::limitLines(const QString& lineEnd) const
+{
+    using namespace DocumentationText;
+    return sizeLines(sizeMin, sizeMax, lineEnd) + line("Value min: ", valueMin, lineEnd)
+           + line("Value max: ", valueMax, lineEnd) + lineEnd;
 }
 
 } // namespace HttpCommunication

@@ -22,10 +22,16 @@ public:
     bool isNumericArrayValidator() const override { return true; }
     const XmlRpcRequestParamValidatorNumericArray* toNumericArrayValidator() const override { return this; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     static const XmlRpcRequestParamValidatorNumericArray* empty();
 
 private:
+    // The size and value bounds, one line each, and an empty line.
+    QString limitLines(const QString& lineEnd) const;
+
     qint32 sizeMin;
     qint32 sizeMax;
     double valueMin;

@@ -1,6 +1,8 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorNumericValue.h"
 
+#include "xmlrpc/XmlRpcDocumentationText.h"
 #include "xmlrpc/XmlRpcNumberInRange.h"
+#include "xmlrpc/XmlRpcValueDouble.h"
 
 #include <limits>
 
@@ -27,6 +29,22 @@ const XmlRpcRequestParamValidatorNumericValue* XmlRpcRequestParamValidatorNumeri
     static const XmlRpcRequestParamValidatorNumericValue instance(_unnamed, std::numeric_limits<double>::lowest(),
                                                                   std::numeric_limits<double>::max());
     return &instance;
+}
+
+QString XmlRpcRequestParamValidatorNumericValue::toPlainText() const
+{
+    return QStringLiteral("numeric value ") + name() + QStringLiteral(" : A value in ")
+           + DocumentationText::interval(min, max) + QLatin1Char('\n');
+}
+
+QString XmlRpcRequestParamValidatorNumericValue::shortToHtml() const
+{
+    return DocumentationText::typedName(XmlRpcValueDouble::staticTypeString(), name());
+}
+
+QString XmlRpcRequestParamValidatorNumericValue::longToHtml() const
+{
+    return DocumentationText::rangeToHtml(name(), min, max);
 }
 
 } // namespace HttpCommunication

@@ -14,6 +14,9 @@ public:
     bool isNumericValueValidator() const override { return true; }
     const XmlRpcRequestParamValidatorNumericValue* toNumericValueValidator() const override { return this; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     double minimum() const { return min; }
     double maximum() const { return max; }

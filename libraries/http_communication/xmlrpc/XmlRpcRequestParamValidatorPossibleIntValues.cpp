@@ -1,5 +1,6 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorPossibleIntValues.h"
 
+#include "xmlrpc/XmlRpcDocumentationText.h"
 #include "xmlrpc/XmlRpcValueArray.h"
 #include "xmlrpc/XmlRpcValueInt32.h"
 
@@ -38,6 +39,38 @@ XmlRpcRequestValidatorResult XmlRpcRequestParamValidatorPossibleIntValues::valid
 bool XmlRpcRequestParamValidatorPossibleIntValues::valueIsInSpecificValues(int value) const
 {
     return std::find(allowedValues.begin(), allowedValues.end(), value) != allowedValues.end();
+}
+
+// Unlike the other array validators, the long HTML form is the one with the
+// "numeric array" prefix, and the short form is the full description.
+QString XmlRpcRequestParamValidatorPossibleIntValues::toPlainText() const
+{
+    return QStringLiteral("numeric array ") + name() + QLatin1Char('\n')
+           + DocumentationText::sizeLines(minCount, maxCount, QStringLiteral("\n"))
+           + allowedValuesLine("Allowed int values: [ ", QStringLiteral("\n"));
+}
+
+QString XmlRpcRequestParamValidatorPossibleIntValues::shortToHtml() const
+{
+    return DocumentationText::italic(name()) + QStringLiteral("<br>")
+           + DocumentationText::sizeLines(minCount, maxCount, QStringLiteral("<br>"))
+           + allowedValuesLine("Allowed numeric values: [ ", QStringLiteral("<br>"));
+}
+
+QString XmlRpcRequestParamValidatorPossibleIntValues::longToHtml() const
+{
+    return QStringLiteral("numeric array ") + name() + shortToHtml();
+}
+
+QString XmlRpcRequestParamValidatorPossibleIntValues::allowedValuesLine(const char* opening,
+                                                                        const QString& lineEnd) const
+{
+    QString text = QLatin1String(opening);
+    for (int value : allowedValues)
+        text += QString::number(value) + QLatin1Char(',');
+    // Drops the comma after the last value, or the blank of the opening when there is none.
+    text.chop(1);
+    return text + QLatin1Char(']') + lineEnd;
 }
 
 } // namespace HttpCommunication

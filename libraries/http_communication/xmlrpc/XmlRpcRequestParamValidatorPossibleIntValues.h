@@ -16,10 +16,17 @@ public:
 
     XmlRpcRequestParamValidator* clone() const override;
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     bool valueIsInSpecificValues(int value) const;
 
 private:
+    // opening, the allowed values each followed by a comma, less the last
+    // character, then "]" and lineEnd.
+    QString allowedValuesLine(const char* opening, const QString& lineEnd) const;
+
     std::vector<int> allowedValues;
     qint32 minCount;
     qint32 maxCount;

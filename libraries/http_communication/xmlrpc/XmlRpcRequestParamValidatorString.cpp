@@ -1,5 +1,6 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorString.h"
 
+#include "xmlrpc/XmlRpcDocumentationText.h"
 #include "xmlrpc/XmlRpcValueString.h"
 
 namespace HttpCommunication {
@@ -27,6 +28,21 @@ const XmlRpcRequestParamValidatorString* XmlRpcRequestParamValidatorString::empt
 {
     static const XmlRpcRequestParamValidatorString instance(_unnamed, RegExp::everything());
     return &instance;
+}
+
+QString XmlRpcRequestParamValidatorString::toPlainText() const
+{
+    return QStringLiteral("string ") + name() + QStringLiteral("\naccepted: ") + accepted + QLatin1Char('\n');
+}
+
+QString XmlRpcRequestParamValidatorString::shortToHtml() const
+{
+    return DocumentationText::typedName(XmlRpcValueString::staticTypeString(), name());
+}
+
+QString XmlRpcRequestParamValidatorString::longToHtml() const
+{
+    return DocumentationText::italic(name()) + QStringLiteral("<br>accepted: ") + accepted + QStringLiteral("<br>");
 }
 
 } // namespace HttpCommunication

@@ -15,6 +15,9 @@ public:
     bool isStringValidator() const override { return true; }
     const XmlRpcRequestParamValidatorString* toStringValidator() const override { return this; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     // The display name of the accepted values.
     const QString& acceptedText() const { return accepted; }

@@ -1,5 +1,6 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorStruct.h"
 
+#include "xmlrpc/XmlRpcDocumentationText.h"
 #include "xmlrpc/XmlRpcRequestParamValidatorInvalid.h"
 #include "xmlrpc/XmlRpcValueStruct.h"
 
@@ -81,6 +82,34 @@ const XmlRpcRequestParamValidatorStruct* XmlRpcRequestParamValidatorStruct::empt
 {
     static const XmlRpcRequestParamValidatorStruct instance(_unnamed);
     return &instance;
+}
+
+QString XmlRpcRequestParamValidatorStruct::toPlainText() const
+{
+    return QStringLiteral("struct ") + name() + QStringLiteral("\n{\n")
+           + renderMembers(&XmlRpcRequestParamValidator::toPlainText, QStringLiteral("\t"), QStringLiteral("\n"))
+           + QStringLiteral("}\n");
+}
+
+QString XmlRpcRequestParamValidatorStruct::shortToHtml() const
+{
+    return DocumentationText::typedName(XmlRpcValueStruct::staticTypeString(), name());
+}
+
+QString XmlRpcRequestParamValidatorStruct::longToHtml() const
+{
+    return DocumentationText::italic(name()) + QStringLiteral("<br>members:<br>")
+           + DocumentationText::indented(
+               renderMembers(&XmlRpcRequestParamValidator::longToHtml, QString(), QStringLiteral("<br>")));
+}
+
+QString XmlRpcRequestParamValidatorStruct::renderMembers(QString (XmlRpcRequestParamValidator::*text)() const,
+                                                         const QString& before, const QString& after) const
+{
+    QString rendered;
+    for (const auto& member : memberValidators)
+        rendered += before + (member.second.get()->*text)() + after;
+    return rendered;
 }
 
 } // namespace HttpCommunication

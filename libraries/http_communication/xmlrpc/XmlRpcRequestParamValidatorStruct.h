@@ -19,6 +19,9 @@ public:
     bool isStructValidator() const override { return true; }
     const XmlRpcRequestParamValidatorStruct* toStructValidator() const override { return this; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     // Takes over validator; a member that already has one keeps it, the given
     // one is deleted and the answer is false.
@@ -37,6 +40,9 @@ private:
     using Members = std::map<QString, std::unique_ptr<XmlRpcRequestParamValidator>>;
 
     Members::const_iterator member(int i) const;
+    // Each member validator's text, in name order, between before and after.
+    QString renderMembers(QString (XmlRpcRequestParamValidator::*text)() const, const QString& before,
+                          const QString& after) const;
 
     Members memberValidators;
 };

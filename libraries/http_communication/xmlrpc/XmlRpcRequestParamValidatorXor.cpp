@@ -3,6 +3,7 @@
 #include "xmlrpc/XmlRpcRequestParamValidatorDouble.h"
 #include "xmlrpc/XmlRpcRequestParamValidatorInt32.h"
 
+#include <QStringList>
 #include <limits>
 
 namespace HttpCommunication {
@@ -60,6 +61,24 @@ const XmlRpcRequestParamValidatorXor* XmlRpcRequestParamValidatorXor::empty()
 {
     static const XmlRpcRequestParamValidatorXor instance(_unnamed);
     return &instance;
+}
+
+QString XmlRpcRequestParamValidatorXor::toPlainText() const
+{
+    QStringList texts;
+    for (int i = 0; i < alternatives.size(); ++i)
+        texts << alternatives.at(i)->toPlainText();
+    return texts.join(QStringLiteral("OR\n")) + QLatin1Char('\n');
+}
+
+QString XmlRpcRequestParamValidatorXor::shortToHtml() const
+{
+    return QString();
+}
+
+QString XmlRpcRequestParamValidatorXor::longToHtml() const
+{
+    return QString();
 }
 
 } // namespace HttpCommunication

@@ -14,6 +14,9 @@ public:
     bool isXorValidator() const override { return true; }
     const XmlRpcRequestParamValidatorXor* toXorValidator() const override { return this; }
     XmlRpcRequestValidatorResult validate(const XmlRpcValue* value) const override;
+    QString toPlainText() const override;
+    QString shortToHtml() const override;
+    QString longToHtml() const override;
 
     // Takes over validator.
     void append(XmlRpcRequestParamValidator* validator) { alternatives.append(validator); }

@@ -7,6 +7,16 @@
 
 namespace HttpCommunication {
 
+namespace {
+
+// An info line without source context, in the category of every other line.
+QDebug validationLog()
+{
+    return QMessageLogger(nullptr, 0, nullptr, "default").info();
+}
+
+} // namespace
+
 XmlRpcRequestValidatorResult XmlRpcRequestValidatorBase::validateRequest(const XmlRpcRequest& request) const
 {
     const XmlRpcParameterSet& parameters = request.parameterSet();
@@ -23,8 +33,8 @@ XmlRpcRequestValidatorResult XmlRpcRequestValidatorBase::validateRequest(const X
         const XmlRpcValue* value = parameters.at(n)->value();
         const XmlRpcRequestValidatorResult result = paramValidators.at(n)->validate(value);
         if (result.status != XmlRpcRequestValidatorResult::RequestOk) {
-            QMessageLogger().info() << "xmlrpc request" << request.methodName() << "failed validation for parameter"
-                                    << n << "with value" << value->valueString();
+            validationLog() << "xmlrpc request" << request.methodName() << "failed validation for parameter" << n
+                            << "with value" << value->valueString();
             return XmlRpcRequestValidatorResult(result.status, n);
         }
     }
@@ -60,9 +70,24 @@ void XmlRpcRequestValidatorBase::addOptionalParamValidator(XmlRpcRequestParamVal
     addOptionalParamValidator(validator, count);
 }
 
+QString XmlRpcRequestValidatorBase::toPlainText() const
+{
+    return paramValidators.render(&XmlRpcRequestParamValidator::toPlainText, QString(), QStringLiteral("\n"));
+}
+
+QString XmlRpcRequestValidatorBase::shortToHtml() const
+{
+    return paramValidators.render(&XmlRpcRequestParamValidator::shortToHtml, QString(), QStringLiteral("<br>"));
+}
+
+QString XmlRpcRequestValidatorBase::longToHtml() const
+{
+    return paramValidators.render(&XmlRpcRequestParamValidator::longToHtml, QString(), QStringLiteral("<br>"));
+}
+
 void XmlRpcRequestValidatorBase::logFailure(const XmlRpcRequest& request, const char* text) const
 {
-    QMessageLogger().info() << "xmlrpc request" << request.methodName() << text;
+    validationLog() << "xmlrpc request" << request.methodName() << text;
 }
 
 } // namespace HttpCommunication

@@ -19,6 +19,12 @@ public:
 
     virtual XmlRpcRequestValidatorResult validateRequest(const XmlRpcRequest& request) const;
 
+    // The documentation of the parameters, one after the other in order; the
+    // description is not part of it.
+    virtual QString toPlainText() const;
+    virtual QString shortToHtml() const;
+    virtual QString longToHtml() const;
+
     // Appends count - 1 clones of validator and then validator itself, taken over.
     void addParamValidator(XmlRpcRequestParamValidator* validator, int count = 1);
     void addParamValidator(XmlRpcRequestParamValidator* validator, const QString& text, int count = 1);

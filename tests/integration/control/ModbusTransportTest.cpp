@@ -2,6 +2,9 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
 
 using namespace Gripper;
 
@@ -52,18 +55,71 @@ TEST_F(ModbusTransportTest, ClosedPortReportsNotConnectedAndSendsNothing)
     EXPECT_EQ(simulator.requestCount(9), 0);
 }
 
-TEST_F(ModbusTransportTest, NoReplyTimesOutAtTheDeadline)
+TEST_F(ModbusTransportTest, RepliesAreTakenAsSoonAsTheyAreIn)
 {
-    simulator.setFault(9, QStringLiteral("mute"));
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty());
-    // 100 ms + 3 x 10 ms, ended by a 10 ms poll slice.
-    EXPECT_GE(clock.elapsed(), 130);
-    EXPECT_LT(clock.elapsed(), 250);
-    EXPECT_EQ(modbus->error(), VKModbusAbstract::TimeoutError);
+    // Alternating requests, so that a reply taken for the wrong request shows.
+    const QVector<quint16> productionYear = {2024};
+    std::vector<qint64> microseconds;
+    for (int read = 0; read < 40; ++read) {
+        const bool firmware = read % 2 == 0;
+        QElapsedTimer clock;
+        clock.start();
+        const QVector<quint16> values = firmware ? modbus->readRegisters(9, 500, 3) : modbus->readRegisters(9, 514, 1);
+        microseconds.push_back(clock.nsecsElapsed() / 1000);
+        ASSERT_EQ(values, firmware ? firmwareRegisters : productionYear) << "read " << read;
+    }
+    // A wait that noticed the reply only at the end of its 10 ms slice would
+    // take at least that long for every read.
+    std::nth_element(microseconds.begin(), microseconds.begin() + microseconds.size() / 2, microseconds.end());
+    EXPECT_LT(microseconds[microseconds.size() / 2], 5000);
+}
+
+TEST_F(ModbusTransportTest, ReplyTrickledByteByByteIsAssembled)
+{
+    simulator.setFault(9, QStringLiteral("trickle 5"));
+    EXPECT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters);
+    EXPECT_TRUE(modbus->writeRegisters(9, 1000, {0, 0, 0}));
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::NoError);
+}
+
+TEST_F(ModbusTransportTest, MissingOrUnfinishedReplyTimesOutAtTheDeadline)
+{
+    // No reply at all, and one whose bytes keep coming in until after the deadline.
+    for (const char* fault : {"mute", "trickle 20"}) {
+        simulator.setFault(9, QString::fromLatin1(fault));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty()) << fault;
+        // 100 ms + 3 x 10 ms, ended by a poll slice of at most 10 ms.
+        EXPECT_GE(clock.elapsed(), 130) << fault;
+        EXPECT_LT(clock.elapsed(), 250) << fault;
+        EXPECT_EQ(modbus->error(), VKModbusAbstract::TimeoutError) << fault;
+    }
     EXPECT_EQ(modbus->errorString(), QStringLiteral("TimeoutError"));
     EXPECT_TRUE(modbus->isConnected());
+}
+
+TEST_F(ModbusTransportTest, TransactionAskedForDuringAnotherOnesWaitIsRefused)
+{
+    simulator.setDelay(9, 50);
+    QVector<quint16> nestedRead = {1};
+    bool nestedWrite = true;
+    QList<VKModbusAbstract::VKModbusError> nestedErrors;
+    QObject handler;
+    // The wait for the first reply runs this, as it would run a client's command.
+    QTimer::singleShot(0, &handler, [&] {
+        nestedRead = modbus->readRegisters(9, 514, 1);
+        nestedErrors << modbus->error();
+        nestedWrite = modbus->writeRegisters(9, 1000, {0});
+        nestedErrors << modbus->error();
+    });
+    EXPECT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters);
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::NoError);
+    EXPECT_TRUE(nestedRead.isEmpty());
+    EXPECT_FALSE(nestedWrite);
+    EXPECT_EQ(nestedErrors, (QList{VKModbusAbstract::InternalError, VKModbusAbstract::InternalError}));
+    EXPECT_EQ(errors.count(), 3);
+    EXPECT_EQ(simulator.receivedFrames(), QStringList{"090301f40003448d"});
 }
 
 TEST_F(ModbusTransportTest, LateReplyIsDroppedByTheNextTransaction)

@@ -1,4 +1,4 @@
-#include "DaemonOnToolPort.h"
+#include "DaemonOnToolPortTest.h"
 #include "Eventually.h"
 #include "QtPrinters.h"
 
@@ -22,32 +22,13 @@ constexpr int promptAnswerMs = 50;
 #endif
 
 // Daemon and simulated grippers, found and listed before each test.
-class TextServerTest : public ::testing::Test
+class TextServerTest : public DaemonOnToolPortTest
 {
 protected:
     explicit TextServerTest(const QList<int>& slaveIds = {9},
                             const std::function<void(GripperSimulator&)>& prepare = {})
-        : bus(slaveIds, prepare), slaveIds(slaveIds)
+        : DaemonOnToolPortTest(slaveIds, prepare)
     {
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(bus.simulator->isReady());
-        TextClient client(bus.textPort());
-        ASSERT_TRUE(client.isConnected()) << bus.daemon.standardError().toStdString();
-        ASSERT_EQ(client.getUntil("SID", DaemonOnToolPort::slaveIdList(slaveIds), DaemonOnToolPort::discoveryTimeoutMs),
-                  DaemonOnToolPort::slaveIdList(slaveIds));
-    }
-
-    void TearDown() override
-    {
-        // A sanitizer of an instrumented daemon reports on its standard error, leaks at its exit.
-        bus.daemon.sendSignal(SIGTERM);
-        bus.daemon.waitForExit(longCommandMs);
-        EXPECT_FALSE(bus.daemon.standardError().contains("Sanitizer")) << "sanitizer report";
-        if (HasFailure())
-            std::cerr << "Daemon log:\n" << bus.daemon.standardError().toStdString();
     }
 
     std::unique_ptr<TextClient> connect()
@@ -74,9 +55,6 @@ protected:
         EXPECT_EQ(client.read(3, longCommandMs), "ack");
         EXPECT_EQ(client.getUntil("SID", DaemonOnToolPort::slaveIdList(slaveIds)), DaemonOnToolPort::slaveIdList(slaveIds));
     }
-
-    DaemonOnToolPort bus;
-    QList<int> slaveIds;
 };
 
 // Identity and counter registers that tell the grippers and the variables apart.

@@ -1,4 +1,4 @@
-#include "device/DeviceIdentity.h"
+#include "devicebase/DeviceIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +59,8 @@ struct AnswerRow
 {
     QByteArray answer;
     bool detected;
+    // By the firmware tool's rule, where the first byte decides.
+    bool detectedByTheTool;
 };
 
 class BootloaderAnswerTest : public testing::TestWithParam<AnswerRow>
@@ -68,12 +70,22 @@ class BootloaderAnswerTest : public testing::TestWithParam<AnswerRow>
 TEST_P(BootloaderAnswerTest, OnlyASingleAckOrNackCounts)
 {
     EXPECT_EQ(DeviceIdentity::isBootloaderAnswer(GetParam().answer), GetParam().detected);
+    EXPECT_EQ(DeviceIdentity::beginsWithBootloaderAnswer(GetParam().answer), GetParam().detectedByTheTool);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, BootloaderAnswerTest,
-                         testing::Values(AnswerRow{QByteArray("\x79", 1), true}, AnswerRow{QByteArray("\x1F", 1), true},
-                                         AnswerRow{QByteArray("\x79\x79", 2), false},
-                                         AnswerRow{QByteArray("\x79\x00", 2), false},
-                                         AnswerRow{QByteArray("\x7F", 1), false}, AnswerRow{QByteArray(), false}));
+                         testing::Values(AnswerRow{QByteArray("\x79", 1), true, true},
+                                         AnswerRow{QByteArray("\x1F", 1), true, true},
+                                         AnswerRow{QByteArray("\x79\x79", 2), false, true},
+                                         AnswerRow{QByteArray("\x79\x00", 2), false, true},
+                                         AnswerRow{QByteArray("\x00\x79", 2), false, false},
+                                         AnswerRow{QByteArray("\x7F", 1), false, false},
+                                         AnswerRow{QByteArray(), false, false}));
+
+TEST(DeviceIdentityTest, WrittenPrefixIsCutToFourCharactersWithoutNuls)
+{
+    EXPECT_EQ(DeviceIdentity::writtenPrefix(QStringLiteral("ABCDE")), QStringLiteral("ABCD"));
+    EXPECT_EQ(DeviceIdentity::writtenPrefix(QString::fromLatin1("A\0B", 3)), QStringLiteral("AB"));
+}
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "device/ModbusRtuFrame.h"
+#include "modbus/ModbusRtuFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -12,13 +12,6 @@ using namespace HttpCommunication;
 
 namespace {
 
-const QByteArray http11Get = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
-
-QByteArray post(const QByteArray& body)
-{
-    return "POST /rpc HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
 QByteArray chunked(const QByteArrayList& chunks)
 {
     QByteArray message = "POST /rpc HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -168,20 +161,22 @@ TEST_F(HttpConnectionTest, KeptAliveConnectionKeepsAtMostTheLatestEndedResponse)
     EXPECT_TRUE(waitUntil([&] { return liveResponses == 1; }));
 }
 
-TEST_F(HttpConnectionTest, PeerCloseReachesEveryUnfinishedResponseOnce)
+// The second request waits for the first one's answer, which never comes:
+// the client's leaving reaches the one response once.
+TEST_F(HttpConnectionTest, PeerCloseReachesTheUnfinishedResponseOnce)
 {
     LogCapture log;
     onRequest = nullptr;
     {
         HttpTestClient client(port());
         client.send(http11Get + http11Get);
-        ASSERT_TRUE(waitForRequests(2));
+        ASSERT_TRUE(waitForRequests(1));
     }
     const QString closedWarning = "Warning: Socket connection was closed before response was written!";
-    ASSERT_TRUE(waitUntil([&] { return log.messages().count(closedWarning) == 2; }));
-    for (const Exchange& exchange : exchanges)
-        exchange.response->end();
-    EXPECT_EQ(log.messages().count(closedWarning), 2);
+    ASSERT_TRUE(waitUntil([&] { return log.messages().count(closedWarning) == 1; }));
+    ASSERT_EQ(exchanges.size(), 1u);
+    exchanges[0].response->end();
+    EXPECT_EQ(log.messages().count(closedWarning), 1);
 }
 
 TEST_F(HttpConnectionTest, ChunkedBodyArrivesDeChunked)
@@ -277,7 +272,11 @@ TEST_P(HttpMalformedRequestTest, MalformedRequestIsIgnoredUntilThePeerCloses)
 INSTANTIATE_TEST_SUITE_P(Requests, HttpMalformedRequestTest,
                          ::testing::Values("GET / HTTP/1.1\r\nBad Header Name\r\n\r\n", "G@T / HTTP/1.1\r\n\r\n",
                                            "GET / HTTP/x.1\r\n\r\n", "GET /a b c\r\n\r\n",
-                                           "POST / HTTP/1.1\r\nContent-Length: nine\r\n\r\n"));
+                                           "POST / HTTP/1.1\r\nContent-Length: nine\r\n\r\n",
+                                           QByteArray("GET /\0 HTTP/1.1\r\n\r\n", 19),
+                                           "GET / HTTP/1.1\r\nX-Long: " + QByteArray(10 * 1024 * 1024, 'x'),
+                                           "GET / HTTP/1.1\r\nX-Long: " + QByteArray(9 * 1024, 'x') + "\r\n\r\n",
+                                           "GET / HTTP/1.1\r\n" + QByteArray("X: 1\r\n").repeated(100000)));
 
 TEST_F(HttpConnectionTest, ClosedListenerLeavesOpenConnectionsWorking)
 {

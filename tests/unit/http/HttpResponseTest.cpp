@@ -12,7 +12,6 @@ using namespace HttpCommunication;
 
 namespace {
 
-const QByteArray http11Get = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
 const QByteArray http10Get = "GET / HTTP/1.0\r\n\r\n";
 
 using Headers = QList<QPair<QString, QString>>;

@@ -69,6 +69,11 @@ void HttpTestClient::close()
     socket.close();
 }
 
+QByteArray post(const QByteArray& body)
+{
+    return "POST /rpc HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 ResponseParts splitResponse(const QByteArray& response)
 {
     const int headEnd = response.indexOf("\r\n\r\n");

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QTcpSocket>
 
+// The smallest complete HTTP/1.1 request.
+inline const QByteArray http11Get = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+
 // A raw TCP client on the test's own thread: what it sends and receives are
 // exact bytes, and every wait keeps the thread's events (and so the server
 // under test) running.
@@ -31,6 +34,9 @@ private:
     QTcpSocket socket;
     QByteArray received;
 };
+
+// An HTTP/1.1 POST of the body to /rpc, with its Content-Length.
+QByteArray post(const QByteArray& body);
 
 // A response split at its empty line: the head's lines and the body.
 struct ResponseParts

@@ -16,7 +16,7 @@ using namespace HttpCommunication;
 
 namespace {
 
-QString methodCall(const QString& params)
+QString callWithParams(const QString& params)
 {
     return "<?xml version=\"1.0\"?><methodCall><methodName>m</methodName><params>" + params +
            "</params></methodCall>";
@@ -26,7 +26,7 @@ QString methodCall(const QString& params)
 std::unique_ptr<XmlRpcRequest> readParams(const QString& params)
 {
     auto request = std::make_unique<XmlRpcRequest>();
-    EXPECT_TRUE(request->init(methodCall(params)));
+    EXPECT_TRUE(request->init(callWithParams(params)));
     return request;
 }
 

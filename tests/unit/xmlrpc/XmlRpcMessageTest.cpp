@@ -104,10 +104,12 @@ TEST_P(ResponseReadTest, ReadsAMethodResponse)
     EXPECT_EQ(response->isSuccess(), kind == "success");
     EXPECT_EQ(response->isFault(), kind == "fault");
     EXPECT_EQ(response->isInvalid(), kind == "invalid");
-    if (response->isSuccess())
+    if (response->isSuccess()) {
         EXPECT_EQ(response->toSuccess()->value()->valueString(), c.text);
-    if (response->isFault())
+    }
+    if (response->isFault()) {
         EXPECT_EQ(QString::number(response->toFault()->faultCode) + " " + response->toFault()->faultString, c.text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -90,6 +90,29 @@ TEST(XmlRpcRequestValidatorTest, LogsTheSlaveIdOutsideItsRange)
     EXPECT_TRUE(log.contains("Info: xmlrpc request \"getFault\" failed validation for parameter 0 with value \"12\""));
 }
 
+namespace {
+
+QStringList categories;
+
+void recordCategory(QtMsgType, const QMessageLogContext& context, const QString&)
+{
+    categories << QString::fromLatin1(context.category);
+}
+
+} // namespace
+
+TEST(XmlRpcRequestValidatorTest, ValidationLinesCarryTheDefaultCategory)
+{
+    XmlRpcRequestValidator validator;
+    validator.addParamValidator(new XmlRpcRequestParamValidatorInt32("slaveId", 1, 9));
+    categories.clear();
+    qInstallMessageHandler(recordCategory);
+    validator.validateRequest(*call("getFault", {"<i4>12</i4>"}));
+    validator.validateRequest(*call("getFault", {}));
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(categories, QStringList({"default", "default"}));
+}
+
 TEST(XmlRpcRequestValidatorTest, AnOptionalParameterMayBeLeftOut)
 {
     XmlRpcRequestValidator validator;

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QObject>
+
+// An object without members, signals or slots.
+class QCoreApplicationSpy : public QObject
+{
+    Q_OBJECT
+};

@@ -1,0 +1,6 @@
+#include "SignalWaiter.h"
+
+void SignalWaiter::update()
+{
+    emit triggerUpdate();
+}

@@ -1,0 +1,80 @@
+#include "DaemonOnToolPort.h"
+#include "QtPrinters.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr quint32 firmwareAddress = 0x08080000;
+// The simulated gripper reports firmware KA7-1.6.15: a model with the STM32 bootloader.
+const QString firmwarePath = QStringLiteral("firmware/KA7-1.6.15.bin");
+constexpr int upgradeTimeoutMs = 20000;
+
+// The daemon on the virtual tool port with the real bootflux and a firmware
+// image of the simulated gripper's model in its working directory.
+class UpgradeRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.simulator->isReady());
+        const QDir workingDirectory(bus.daemon.workingDirectory());
+        ASSERT_TRUE(QFile::link(QStringLiteral(BOOTFLUX_PATH), workingDirectory.filePath(QStringLiteral("bootflux"))));
+        ASSERT_TRUE(workingDirectory.mkpath(QStringLiteral("firmware")));
+        writeTestFile(workingDirectory.filePath(firmwarePath), firmware);
+        client = std::make_unique<TextClient>(bus.textPort());
+        ASSERT_EQ(client->getUntil("SID", "[9]", DaemonOnToolPort::discoveryTimeoutMs), "[9]");
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "Daemon log:\n" << bus.daemon.standardError().toStdString();
+    }
+
+    // SET UPG 1 after the jump; the tool runs while GET UPG answers 1.
+    void upgrade()
+    {
+        ASSERT_EQ(client->set("UPG 1"), "ack");
+        EXPECT_EQ(client->get("UPG"), "1");
+        EXPECT_EQ(client->getUntil("UPG", "0", upgradeTimeoutMs), "0");
+    }
+
+    DaemonOnToolPort bus{{9}};
+    std::unique_ptr<TextClient> client;
+    // Sixteen blocks of 128 bytes and a last one of 100.
+    const QByteArray firmware = firmwareImage(16 * 128 + 100, 11);
+};
+
+} // namespace
+
+TEST_F(UpgradeRoadTest, AFailedUpgradeEndsAndARetryWritesTheFirmwareAndBringsTheGripperBack)
+{
+    ASSERT_EQ(client->set("BLD 1"), "ack");
+    ASSERT_EQ(bus.simulator->mode(), QStringLiteral("bootloader"));
+
+    // The device stops answering in the middle of the write.
+    bus.simulator->bootloaderCommand(QStringLiteral("fault data:31 mute 5"));
+    upgrade();
+    EXPECT_TRUE(bus.daemon.waitForLog("Info: \"downloading\\n\""));
+    EXPECT_TRUE(bus.daemon.waitForLog("Info: \"\\\"invalid download\\\"\\n\""));
+    EXPECT_TRUE(bus.daemon.waitForLog("completed with exit code 69 which is an error"));
+
+    // Reset into its bootloader, the device takes the upgrade asked for again.
+    bus.simulator->bootloaderCommand(QStringLiteral("fault none"));
+    bus.simulator->command(QStringLiteral("jump"));
+    upgrade();
+    EXPECT_TRUE(bus.daemon.waitForLog("Info: \"going\\n\""));
+    EXPECT_TRUE(bus.daemon.waitForLog("completed with exit code 0 which is normal"));
+    EXPECT_EQ(bus.simulator->flash(firmwareAddress, firmware.size() + 1), firmware + '\xff');
+    EXPECT_EQ(bus.simulator->mode(), QStringLiteral("modbus"));
+
+    // Once a client resumes the list, the gripper answers at its id again.
+    EXPECT_EQ(client->get("SID"), "[]");
+    EXPECT_EQ(client->set("MUTE 0"), "ack");
+    EXPECT_EQ(client->getUntil("SID", "[9]", DaemonOnToolPort::discoveryTimeoutMs), "[9]");
+    EXPECT_EQ(client->get("FWV"), "KA7-1.6.15");
+}

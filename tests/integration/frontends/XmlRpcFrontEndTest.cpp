@@ -1,0 +1,267 @@
+// The daemon's XML-RPC port without grippers: its start and stop, the HTTP
+// answers, hostile bodies by the hundred thousand, and the waits that end in
+// faults when no gripper comes.
+#include "DaemonProcess.h"
+#include "PythonXmlRpcClient.h"
+#include "QtPrinters.h"
+#include "TextClient.h"
+
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int exitTimeoutMs = 10000;
+
+QByteArray post(const QByteArray& body, const QByteArray& method = "POST")
+{
+    return method + " / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+QByteArray methodCall(const QByteArray& name, const QByteArray& params)
+{
+    return "<?xml version=\"1.0\"?><methodCall><methodName>" + name + "</methodName><params>" + params +
+           "</params></methodCall>";
+}
+
+QByteArray param(const QByteArray& value)
+{
+    return "<param><value>" + value + "</value></param>";
+}
+
+const QByteArray nineIsConnected = methodCall("isGripperConnected", param("<i4>9</i4>"));
+
+// A blocking TCP connection to 127.0.0.1, for many requests from several threads.
+class Connection
+{
+public:
+    explicit Connection(int port) : descriptor(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<quint16>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval timeout{10, 0};
+        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ~Connection() { ::close(descriptor); }
+
+    // Sends the bytes, or as many as the server takes before it closes.
+    void send(const QByteArray& bytes)
+    {
+        for (qint64 sent = 0; sent < bytes.size();) {
+            const ssize_t count = ::send(descriptor, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (count <= 0)
+                return;
+            sent += count;
+        }
+    }
+
+    // Receives until the text has arrived count times in all, or the server closes.
+    QByteArray receive(const QByteArray& text, int count)
+    {
+        return receiveUntil([&](const QByteArray& received) { return received.count(text) >= count; });
+    }
+
+    QByteArray receiveUntilClosed()
+    {
+        return receiveUntil([](const QByteArray&) { return false; });
+    }
+
+private:
+    // Receives until done() holds for what arrived, the server closes or 10 s pass without a byte.
+    QByteArray receiveUntil(const std::function<bool(const QByteArray&)>& done)
+    {
+        QByteArray received;
+        char chunk[65536];
+        while (!done(received)) {
+            const ssize_t size = ::recv(descriptor, chunk, sizeof chunk, 0);
+            if (size <= 0)
+                break;
+            received.append(chunk, static_cast<int>(size));
+        }
+        return received;
+    }
+
+    int descriptor;
+};
+
+QStringList portArguments(const QList<int>& ports)
+{
+    return {"-p", QString::number(ports[0]), "--xp", QString::number(ports[1])};
+}
+
+class XmlRpcFrontEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TextClient text(ports[0]);
+        ASSERT_TRUE(text.isConnected()) << daemon.standardError().toStdString();
+        ASSERT_TRUE(daemon.waitForLog("Info: Starting DriverGripperXmlRpcServer..."));
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "Daemon log:\n" << daemon.standardError().toStdString();
+    }
+
+    int xmlRpcPort() const { return ports[1]; }
+
+    // Sends the request on a fresh connection and returns all that comes back until the daemon closes it.
+    QByteArray exchange(const QByteArray& request)
+    {
+        Connection connection(xmlRpcPort());
+        connection.send(request);
+        return connection.receiveUntilClosed();
+    }
+
+    QList<int> ports = freeTcpPorts(2);
+    DaemonProcess daemon{portArguments(ports)};
+};
+
+const QRegularExpression notFound(QStringLiteral(
+    "^HTTP/1\\.1 404 Not Found\r\nContent-Length: 0\r\nConnection: keep-alive\r\nDate: [^\r]*\r\n\r\n$"));
+
+} // namespace
+
+TEST_F(XmlRpcFrontEndTest, AnswersCallsAndRefusesBodiesThatAreNoCalls)
+{
+    PythonXmlRpcClient python(xmlRpcPort());
+    EXPECT_EQ(python.call(R"(["isGripperConnected", 9])"), "value false");
+    EXPECT_EQ(python.call(R"(["scanBlocking"])"), R"(value "[]")");
+    EXPECT_EQ(python.call(R"(["nope"])"), "fault 2 unknown function: nope");
+
+    const QByteArray answer = exchange(post(nineIsConnected));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n"));
+    for (const QByteArray header : {"\r\nConnection: close\r\n", "\r\nContent-Type: text/xml\r\n"})
+        EXPECT_TRUE(answer.contains(header)) << header.toStdString();
+    const int body = answer.indexOf("\r\n\r\n") + 4;
+    EXPECT_TRUE(answer.contains("\r\nContent-Length: " + QByteArray::number(answer.size() - body) + "\r\n"));
+    EXPECT_TRUE(answer.endsWith("<boolean>0</boolean>\n   </value>\n  </param>\n </params>\n</methodResponse>\n"));
+
+    // A GET, as curl sends it without data.
+    Connection keptAlive(xmlRpcPort());
+    keptAlive.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(notFound.match(QString::fromLatin1(keptAlive.receive("\r\n\r\n", 1))).hasMatch());
+
+    // Every IPv4 interface, not only the loopback.
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback())
+            continue;
+        QTcpSocket socket;
+        socket.connectToHost(address, static_cast<quint16>(xmlRpcPort()));
+        EXPECT_TRUE(socket.waitForConnected(5000)) << address.toString().toStdString();
+    }
+
+    daemon.sendSignal(SIGTERM);
+    ASSERT_TRUE(daemon.waitForExit(exitTimeoutMs));
+    EXPECT_EQ(daemon.exitCode(), 0);
+    EXPECT_TRUE(daemon.standardError().contains("Info: Server stopped"));
+}
+
+TEST_F(XmlRpcFrontEndTest, AnswersHostileBodiesAndGivesBackTheirMemory)
+{
+    const QByteArray fault3 = "<i4>3</i4>";
+    // Many of them from four clients: bodies that are no call pipelined on
+    // kept-alive connections, rejected calls each on a connection of its own.
+    const QByteArray pipelined = (post("no XML") + post("<methodResponse/>") + post(nineIsConnected, "GET")).repeated(100);
+    const QByteArray rejected = post(methodCall("isGripperConnected", param("<string>9</string>")));
+    const auto hammer = [&](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            Connection keptAlive(xmlRpcPort());
+            keptAlive.send(pipelined);
+            EXPECT_EQ(keptAlive.receive("HTTP/1.1 404 ", 300).count("HTTP/1.1 404 "), 300);
+            for (int i = 0; i < 30; ++i)
+                EXPECT_TRUE(exchange(rejected).contains(fault3));
+        }
+    };
+    const auto runClients = [&](int rounds) {
+        std::atomic<int> running{4};
+        std::vector<std::thread> clients;
+        for (int client = 0; client < 4; ++client)
+            clients.emplace_back([&] {
+                hammer(rounds);
+                --running;
+            });
+        while (running > 0)
+            daemon.collectLogFor(50);
+        for (std::thread& client : clients)
+            client.join();
+    };
+    runClients(1);
+    const qint64 residentBefore = daemon.residentKilobytes();
+
+    constexpr int levels = 100000;
+    const QByteArray unclosed = QByteArray("<value><array><data>").repeated(levels);
+    const QByteArray closed = "<value>" + QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels) +
+                              "</value>";
+    // The answer to each body: a text its first reply holds.
+    const struct
+    {
+        const char* description;
+        QByteArray request;
+        QByteArray answer;
+    } cases[] = {
+        {"no XML", post("{\"method\": \"isGripperConnected\"}"), "HTTP/1.1 404 "},
+        {"another root", post("<methodResponse><params/></methodResponse>"), "HTTP/1.1 404 "},
+        {"no method name", post("<methodCall><params>" + param("<i4>9</i4>") + "</params></methodCall>"),
+         "HTTP/1.1 404 "},
+        {"GET with a call", post(nineIsConnected, "GET"), "HTTP/1.1 404 "},
+        {"100 000 open levels", post(methodCall("isGripperConnected", "<param>" + unclosed)), "HTTP/1.1 404 "},
+        {"100 000 closed levels", post(methodCall("isGripperConnected", "<param>" + closed + "</param>")),
+         "HTTP/1.1 404 "},
+        {"4 MiB + 1", "POST / HTTP/1.1\r\nContent-Length: 4194305\r\n\r\n", "HTTP/1.1 413 "},
+        {"string for int", rejected, fault3},
+        {"too many", post(methodCall("isGripperConnected", param("<i4>9</i4>").repeated(2))), fault3},
+        {"too few", post(methodCall("isGripperConnected", "")), fault3},
+        {"NUL after the call", post(nineIsConnected + QByteArray("\0<x>", 4)), "<boolean>0</boolean>"},
+    };
+    for (const auto& c : cases) {
+        Connection connection(xmlRpcPort());
+        connection.send(c.request);
+        EXPECT_TRUE(connection.receive(c.answer, 1).contains(c.answer)) << c.description;
+        daemon.collectLogFor(0);
+    }
+
+    runClients(77);
+    EXPECT_TRUE(exchange(post(nineIsConnected)).contains("<boolean>0</boolean>"));
+#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps freed memory resident
+    EXPECT_LT(daemon.residentKilobytes() - residentBefore, 4 * 1024);
+#endif
+}
+
+TEST(XmlRpcPortTest, ATakenPortEndsTheDaemonWithStatusOneWithoutRunningIt)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    DaemonProcess daemon(portArguments({freeTcpPorts(1)[0], holder.serverPort()}));
+    ASSERT_TRUE(daemon.waitForExit(3000));
+    EXPECT_EQ(daemon.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(daemon.exitCode(), 1);
+    const QByteArray log = daemon.standardError();
+    EXPECT_TRUE(log.contains("Info: Starting DriverGripperXmlRpcServer...\r\n"));
+    EXPECT_TRUE(log.contains("Info: Failed to start DriverGripperXmlRpcServer\r\n"));
+    EXPECT_TRUE(log.contains("Info: Exiting GripperList main thread loop"));
+    EXPECT_FALSE(log.contains("Server stopped"));
+}
+
+// Nothing answers the blocking scan of a reconnection: it ends after its 15 s.
+TEST_F(XmlRpcFrontEndTest, AReconnectionThatFindsNoGripperAnswersFault12)
+{
+    PythonXmlRpcClient python(xmlRpcPort());
+    EXPECT_EQ(python.call(R"(["reconnectAndResume"])"), "fault 12 Could not reconnect to grippers");
+}

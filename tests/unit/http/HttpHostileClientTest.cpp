@@ -1,0 +1,403 @@
+// Clients that misbehave on purpose: pipelining while a handler waits,
+// leaving with an answer held, not reading, never finishing a request,
+// connecting in bursts, sending bodies beyond the server's budget.
+#include "HttpServerFixture.h"
+#include "HttpTestClient.h"
+#include "LogCapture.h"
+#include "WaitUntil.h"
+
+#include "http/HttpConnection.h"
+#include "kbx/FileDescriptorLimit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace HttpCommunication;
+
+namespace {
+
+// Times and memory are meaningful only without a sanitizer, which slows every
+// allocation down and keeps freed memory in quarantine.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A raw non-blocking client, for the many connections and the exact bytes
+// these tests need.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port) : fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+    ~RawClient() { ::close(fd); }
+
+    bool isConnected() const
+    {
+        pollfd entry{fd, POLLOUT, 0};
+        return poll(&entry, 1, 0) == 1 && entry.revents == POLLOUT;
+    }
+
+    // What the system took of the bytes.
+    qint64 send(const QByteArray& bytes) const
+    {
+        return ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+    }
+
+    // True once the server has closed the connection (end of stream or reset).
+    bool isClosedByServer() const
+    {
+        char buffer[4096];
+        ssize_t count;
+        while ((count = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        }
+        return count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+private:
+    int fd;
+};
+
+long residentKiB()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void runEventsFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+class HttpHostileClientTest : public HttpServerFixture
+{
+protected:
+    // Skips a test that needs more descriptors than the system grants.
+    bool haveDescriptors(long needed) { return kbx::raiseFileDescriptorLimit() >= needed; }
+};
+
+TEST_F(HttpHostileClientTest, APipelinedRequestWaitsUntilThePreviousOneIsAnswered)
+{
+    onRequest = [](HttpRequest* request, HttpResponse*) { request->storeBody(); };
+    HttpTestClient client(port());
+    client.send(post("first") + post("second"));
+    ASSERT_TRUE(waitForRequests(1));
+    runEventsFor(50);
+    ASSERT_EQ(exchanges.size(), 1u);
+    answerWithBody(exchanges[0].request, exchanges[0].response);
+    EXPECT_EQ(splitResponse(client.readResponse()).body, "first");
+    ASSERT_TRUE(waitForRequests(2));
+    ASSERT_TRUE(waitUntil([&] { return exchanges[1].request->isComplete(); }));
+    answerWithBody(exchanges[1].request, exchanges[1].response);
+    EXPECT_EQ(splitResponse(client.readResponse()).body, "second");
+}
+
+// A handler that waits in a nested event loop, as the XML-RPC methods do,
+// while the next request arrives: it is neither parsed inside the wait nor
+// answered before the first.
+TEST_F(HttpHostileClientTest, TheNextRequestIsNotParsedInsideAHandlersNestedEventLoop)
+{
+    HttpTestClient client(port());
+    size_t reportedDuringTheWait = 0;
+    onRequest = [&](HttpRequest* request, HttpResponse* response) {
+        answerWhenEnded(request, response, [&](HttpRequest* ended, HttpResponse* answer) {
+            if (ended->body() == "first") {
+                QTimer::singleShot(0, [&] { client.send(post("second")); });
+                runEventsFor(100);
+                reportedDuringTheWait = exchanges.size();
+            }
+            answerWithBody(ended, answer);
+        });
+    };
+    client.send(post("first"));
+    EXPECT_EQ(splitResponse(client.readResponse()).body, "first");
+    EXPECT_EQ(splitResponse(client.readResponse()).body, "second");
+    EXPECT_EQ(reportedDuringTheWait, 1u);
+}
+
+TEST_F(HttpHostileClientTest, AHeldResponseStaysSafeAfterItsClientLeft)
+{
+    LogCapture log;
+    onRequest = nullptr;
+    {
+        HttpTestClient client(port());
+        client.send(post("held") + post("never parsed"));
+        ASSERT_TRUE(waitForRequests(1));
+    }
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Warning: Socket connection was closed before response was written!"); }));
+    HttpResponse* held = exchanges[0].response;
+    held->flush();
+    held->waitForBytesWritten();
+    held->writeHead(HttpStatus::Ok);
+    held->write("late");
+    held->end();
+    EXPECT_TRUE(log.contains("Warning: HttpResponse::writeHead() Cannot write headers after connection has closed."));
+    EXPECT_TRUE(log.contains("Warning: HttpResponse::write() Cannot write body after connection has closed."));
+    EXPECT_TRUE(waitUntilAllDeleted());
+    EXPECT_EQ(exchanges.size(), 1u);
+}
+
+class HttpClosingAnswerTest : public HttpServerFixture, public ::testing::WithParamInterface<QByteArray>
+{
+};
+
+// The first request's answer closes the connection, the second request came
+// in the same write: it is neither reported nor answered.
+TEST_P(HttpClosingAnswerTest, NothingAfterARequestWhoseAnswerClosesIsAnswered)
+{
+    onRequest = [](HttpRequest* request, HttpResponse* response) {
+        answerWhenEnded(request, response, [](HttpRequest* ended, HttpResponse* answer) {
+            if (ended->header("connection") == "close")
+                answer->setHeader("Connection", "close");
+            answerWithBody(ended, answer);
+        });
+    };
+    HttpTestClient client(port());
+    client.send(GetParam() + "GET /2 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    const QByteArray received = client.readUntilClosed();
+    EXPECT_EQ(received.count("HTTP/1.1 200 OK"), 1) << received.toStdString();
+    EXPECT_EQ(exchanges.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, HttpClosingAnswerTest,
+                         ::testing::Values("GET /1 HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+                                           "GET /1 HTTP/1.0\r\n\r\n"));
+
+// 1 MiB bodies echoed to a client that never reads: the server stops reading
+// once its answers pile up, and TCP holds the client back.
+TEST_F(HttpHostileClientTest, AClientThatDoesNotReadIsHeldBack)
+{
+    recordExchanges = false;
+    malloc_trim(0);
+    const long residentBefore = residentKiB();
+    const QByteArray request = post(QByteArray(1024 * 1024, 'x'));
+    constexpr qint64 giveUpAt = 256 * 1024 * 1024;
+    RawClient client(port());
+    ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
+    qint64 sent = 0;
+    QElapsedTimer sinceLastProgress;
+    sinceLastProgress.start();
+    while (sent < giveUpAt && sinceLastProgress.elapsed() < 500) {
+        const qint64 taken = client.send(request.mid(static_cast<int>(sent % request.size())));
+        if (taken > 0) {
+            sent += taken;
+            sinceLastProgress.restart();
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LT(sent, 64 * 1024 * 1024);
+    if (!sanitized) {
+        EXPECT_LT(residentKiB() - residentBefore, 32 * 1024) << "KiB before: " << residentBefore;
+    }
+}
+
+// A thousand clients that never complete a request: idle, after a malformed
+// request, in the middle of a body, trickling a byte a second. While they are
+// open a normal client is answered within 100 ms, and after the request
+// time-out every one of them is closed.
+TEST_F(HttpHostileClientTest, ClientsThatNeverCompleteARequestAreClosedWhileOthersAreServed)
+{
+    constexpr int perKind = 250;
+    if (!haveDescriptors(4 * perKind * 2 + 200))
+        GTEST_SKIP() << "too few file descriptors";
+    const QByteArray trickled = "GET / HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + QByteArray(100, 'x');
+    const std::vector<QByteArray> openings = {"", "G@T / HTTP/1.1\r\n\r\n",
+                                              "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf", ""};
+    std::vector<std::unique_ptr<RawClient>> hostile;
+    for (int i = 0; i < perKind * 4; ++i)
+        hostile.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(waitUntil([&] { return server.findChildren<HttpConnection*>().size() == static_cast<int>(hostile.size()); }));
+    for (size_t i = 0; i < hostile.size(); ++i)
+        hostile[i]->send(openings[i % 4]);
+    runEventsFor(100);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 slowest = 0;
+    int answered = 0;
+    int late = 0;
+    int trickledBytes = 0;
+    while (clock.elapsed() < HttpConnection::__requestTimeoutMs - 1000) {
+        if (clock.elapsed() / 1000 >= trickledBytes) {
+            for (size_t i = 3; i < hostile.size(); i += 4)
+                hostile[i]->send(trickled.mid(trickledBytes, 1));
+            ++trickledBytes;
+        }
+        QElapsedTimer exchange;
+        exchange.start();
+        HttpTestClient normal(port());
+        normal.send(post("normal"));
+        ASSERT_EQ(splitResponse(normal.readResponse()).body, "normal");
+        slowest = std::max(slowest, exchange.elapsed());
+        ++answered;
+        late += exchange.elapsed() >= (sanitized ? 1000 : 100) ? 1 : 0;
+        runEventsFor(100);
+    }
+    // A loaded test machine may hold this thread back now and then.
+    EXPECT_LE(late, answered / 20) << "slowest: " << slowest << " ms of " << answered;
+    EXPECT_TRUE(std::none_of(hostile.begin(), hostile.end(), [](const auto& c) { return c->isClosedByServer(); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return std::all_of(hostile.begin(), hostile.end(), [](const auto& c) { return c->isClosedByServer(); }); },
+        3000));
+}
+
+// More clients than the server keeps open at once: the others wait in the
+// listen backlog until connections close.
+TEST_F(HttpHostileClientTest, ClientsBeyondTheConnectionBoundWaitUntilOthersClose)
+{
+    constexpr int extra = 20;
+    constexpr int total = HttpServer::__maxConnections + extra;
+    if (!haveDescriptors(2 * total + 200))
+        GTEST_SKIP() << "too few file descriptors";
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < total; ++i)
+        clients.push_back(std::make_unique<RawClient>(port()));
+    const auto open = [&] { return server.findChildren<HttpConnection*>().size(); };
+    ASSERT_TRUE(waitUntil([&] { return open() >= HttpServer::__maxConnections; }));
+    runEventsFor(100);
+    EXPECT_LT(open(), total);
+    clients.erase(clients.begin(), clients.begin() + extra);
+    EXPECT_TRUE(waitUntil([&] { return open() == static_cast<int>(clients.size()); }));
+}
+
+// Out of descriptors, accepting fails: the server neither spins on the
+// failure nor stops accepting for good.
+TEST_F(HttpHostileClientTest, AcceptingWithoutDescriptorsNeitherSpinsNorStops)
+{
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    // Queued by the system, not yet accepted: no event has run since.
+    RawClient waiting(port());
+    for (int i = 0; i < 1000 && !waiting.isConnected(); ++i)
+        usleep(1000);
+    ASSERT_TRUE(waiting.isConnected());
+    const int probe = dup(0);
+    rlimit starved = saved;
+    starved.rlim_cur = static_cast<rlim_t>(probe);
+    ::close(probe);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &starved), 0);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    runEventsFor(500);
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(server.findChildren<HttpConnection*>().isEmpty());
+    const auto cpuMs = [](const rusage& usage) {
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    };
+    EXPECT_LT(cpuMs(after) - cpuMs(before), 100);
+    waiting.send(post("after all"));
+    EXPECT_TRUE(waitForRequests(1));
+}
+
+// Far more connects at once than QTcpServer's backlog of 50: every one is
+// queued by the system before the server accepts any.
+TEST_F(HttpHostileClientTest, ABurstOfConnectsIsQueuedWithoutWaitingForSynRetries)
+{
+    constexpr int burst = 500;
+    if (!haveDescriptors(burst * 2 + 200))
+        GTEST_SKIP() << "too few file descriptors";
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < burst; ++i)
+        clients.push_back(std::make_unique<RawClient>(port()));
+    QElapsedTimer clock;
+    clock.start();
+    int connected = 0;
+    while (clock.elapsed() < 300 && connected < burst) {
+        connected = static_cast<int>(std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->isConnected(); }));
+        usleep(1000);
+    }
+    EXPECT_EQ(connected, burst);
+}
+
+// Twenty 4 MiB bodies at once, beyond the server's budget of stored bodies:
+// those that do not fit wait, and all are answered.
+TEST_F(HttpHostileClientTest, BodiesBeyondTheBudgetWaitAndAreAllAnswered)
+{
+    constexpr int clientCount = 20;
+    const QByteArray body(static_cast<int>(HttpConnection::__maxRequestBodySize), 'b');
+    int receiving = 0;
+    int mostReceiving = 0;
+    recordExchanges = false;
+    onRequest = [&](HttpRequest* request, HttpResponse* response) {
+        auto counted = std::make_shared<bool>(false);
+        QObject::connect(request, &HttpRequest::data, [&, counted] {
+            if (!*counted) {
+                *counted = true;
+                mostReceiving = std::max(mostReceiving, ++receiving);
+            }
+        });
+        QObject::connect(request, &QObject::destroyed, [&, counted] { receiving -= *counted ? 1 : 0; });
+        answerWhenEnded(request, response, [](HttpRequest* ended, HttpResponse* answer) {
+            const QByteArray size = QByteArray::number(ended->body().size());
+            answer->setHeader("Content-Length", QString::number(size.size()));
+            answer->setHeader("Connection", "close");
+            answer->writeHead(HttpStatus::Ok);
+            answer->end(size);
+        });
+    };
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < clientCount; ++i) {
+        clients.emplace_back([&] {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port());
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                const QByteArray request = post(body);
+                qint64 sent = 0;
+                while (sent < request.size()) {
+                    const ssize_t count = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+                    if (count <= 0)
+                        break;
+                    sent += count;
+                }
+                char answer[512];
+                QByteArray received;
+                ssize_t count;
+                while ((count = recv(fd, answer, sizeof answer, 0)) > 0)
+                    received.append(answer, static_cast<int>(count));
+                if (received.endsWith("\r\n\r\n" + QByteArray::number(body.size())))
+                    ++answered;
+            }
+            ::close(fd);
+        });
+    }
+    const bool allAnswered = waitUntil([&] { return answered == clientCount; }, 60000);
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_TRUE(allAnswered);
+    EXPECT_LE(mostReceiving, int(HttpServer::__maxStoredBodyBytes / HttpConnection::__maxRequestBodySize));
+    EXPECT_GT(mostReceiving, 1);
+}
