@@ -15,11 +15,6 @@ const QByteArray driverVersionAnswer = "VER KMB-2.0.0\n";
 // Commands that wait for the bus (a slave-id change, a bootloader jump, a blocking scan) are answered at their end.
 constexpr int longCommandMs = 15000;
 constexpr int slaveIdRegister = 434;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int promptAnswerMs = 250; // the instrumented daemon is several times slower
-#else
-constexpr int promptAnswerMs = 50;
-#endif
 
 // Daemon and simulated grippers, found and listed before each test.
 class TextServerTest : public DaemonOnToolPortTest
