@@ -11,12 +11,14 @@ run_sanitized() {
     local sanitizer=$1 label=$2
     ctest --test-dir build -N -L "$label" | grep -q 'Total Tests: [1-9]' || return 0
     BUILD_TARGET=test_executables ./scripts/build.sh "build-$label" -DSANITIZER="$sanitizer"
-    ctest --test-dir "build-$label" -L "$label" -j "$jobs" --output-on-failure --timeout 300
+    # These tests spend most of their time waiting for simulated grippers and
+    # the daemon, not computing: twice as many as there are processors.
+    ctest --test-dir "build-$label" -L "$label" -j "$((2 * jobs))" --output-on-failure --timeout 300
 }
 
 ./scripts/build.sh build
 run_sanitized address asan
 run_sanitized thread tsan
-# The parsers of outside input, fuzzed for 20 seconds each.
+# The parsers of outside input, fuzzed for 15 seconds each.
 ./scripts/run-fuzzers.sh 15
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300

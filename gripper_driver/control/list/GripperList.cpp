@@ -2,6 +2,7 @@
 
 #include "GripperNotFoundException.h"
 #include "TimeoutException.h"
+#include "kbx/ScopedCount.h"
 #include "qt/EventLoopWaits.h"
 
 #include <QDebug>
@@ -35,6 +36,13 @@ constexpr auto reconnectionTimeout = 15000ms;
 constexpr auto slaveIdChangeTimeout = 10000ms;
 constexpr quint16 throttledSleepMs = 50;
 constexpr quint16 unthrottledSleepMs = 5;
+// Each waiting blocking scan runs an event loop inside the one before it, and
+// all of them end together with the next discovery: a bound on their number
+// bounds that nesting.
+constexpr int maxBlockingScanWaits = 8;
+// How often the end of a slave-id change is looked for once the gripper has confirmed it.
+constexpr auto slaveIdChangePoll = 1ms;
+constexpr auto discoveryEndPoll = 10ms;
 
 QList<quint8> idList(const std::vector<quint8>& ids)
 {
@@ -49,7 +57,7 @@ bool isToolPort(const QString& portName)
 }
 
 GripperList::GripperList(const std::shared_ptr<GripperScanner>& scanner, bool considerToolPort, QObject* parent)
-    : QThread(parent), currentGripper(grippers.begin()), scanner(scanner), considerToolPort(considerToolPort)
+    : QThread(parent), scanner(scanner), considerToolPort(considerToolPort), currentGripper(grippers.begin())
 {
 }
 
@@ -63,39 +71,34 @@ GripperList::~GripperList()
 
 void GripperList::run()
 {
-    auto transport = std::make_shared<VKModbusCustom>();
-    {
-        std::lock_guard<std::mutex> lock(stepMutex);
-        modbus = transport;
-    }
+    modbus = std::make_shared<VKModbusCustom>();
+    publishBusState();
     lastDiscoveryEnd = std::chrono::steady_clock::now() - 10s;
     while (!isInterruptionRequested()) {
+        bool stepFailed = false;
         try {
             runStep();
         } catch (const std::exception& error) {
-            signalsDue.clear();
             qCritical() << error.what();
-            continue;
+            stepFailed = true;
         }
+        publishBusState();
         emitSignalsDue();
-        QThread::msleep(throttleMs);
+        if (!stepFailed)
+            QThread::msleep(throttleMs);
     }
-    {
-        // The port belongs to this thread: close it here, not where the list is destroyed.
-        std::lock_guard<std::mutex> lock(stepMutex);
-        modbus->disconnectFromDevice();
-    }
+    // The port belongs to this thread: close it here, not where the list is destroyed.
+    modbus->disconnectFromDevice();
+    publishBusState();
     qInfo() << "Exiting GripperList main thread loop";
 }
 
 void GripperList::runStep()
 {
-    // The tool-port close is done under the step lock too, so that other
-    // threads never read the transport while it changes.
-    std::lock_guard<std::mutex> lock(stepMutex);
+    // Closing the bus is no traffic: it is done also while paused.
     closeToolPortIfRequested();
-    if (blockingScanRequested)
-        setState(GripperListState::Discover, Scanning);
+    disconnectIfRequested();
+    restartDiscoveryIfRequested();
     if (paused)
         return;
     switch (state) {
@@ -109,10 +112,8 @@ void GripperList::runStep()
         applyPendingSlaveIdUpdates();
         updateOutputState();
         break;
-    case GripperListState::ModbusDisconnect:
-        handleModbusDisconnectState();
-        break;
     }
+    restartDiscoveryIfRequested();
 }
 
 void GripperList::closeToolPortIfRequested()
@@ -125,10 +126,43 @@ void GripperList::closeToolPortIfRequested()
     }
 }
 
+void GripperList::disconnectIfRequested()
+{
+    if (disconnectionRequested.exchange(false))
+        handleModbusDisconnectState();
+}
+
+void GripperList::restartDiscoveryIfRequested()
+{
+    if (discoveryRestartRequested.exchange(false) || isBlockingScanRequested())
+        setState(GripperListState::Discover, Scanning);
+}
+
+void GripperList::requestDiscoveryRestart()
+{
+    printableState = Scanning;
+    discoveryRestartRequested = true;
+}
+
+bool GripperList::isBlockingScanRequested() const
+{
+    return blockingScansRequested > blockingScansServed;
+}
+
 void GripperList::setState(GripperListState newState, int newPrintableState)
 {
     state = newState;
     printableState = newPrintableState;
+}
+
+void GripperList::publishBusState()
+{
+    const QString portName = modbus->getPortName();
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        busPortName = portName;
+    }
+    busOpen = modbus->isConnected();
 }
 
 void GripperList::emitAfterStep(Signal signal)
@@ -148,33 +182,42 @@ void GripperList::emitSignalsDue()
 
 void GripperList::discoverIfDue()
 {
-    const bool blocking = blockingScanRequested;
+    const quint64 requested = blockingScansRequested;
+    const bool blocking = requested > blockingScansServed;
     if (!blocking && std::chrono::steady_clock::now() - lastDiscoveryEnd <= discoveryInterval)
         return;
-    discoverState();
+    {
+        const kbx::ScopedCount<std::atomic<int>> discovering(discoveriesRunning);
+        discoverState(blocking);
+    }
     lastDiscoveryEnd = std::chrono::steady_clock::now();
     if (blocking) {
-        blockingScanRequested.exchange(false);
+        blockingScansServed = requested;
         emitAfterStep(&GripperList::blockingScanCompleted);
     }
 }
 
-void GripperList::discoverState()
+void GripperList::discoverState(bool blocking)
 {
-    if (!reconnectionInfo) {
-        const auto results = scanWithoutReconnection();
+    std::unique_ptr<GripperReconnectionInfo> info;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        if (reconnectionInfo)
+            info = std::make_unique<GripperReconnectionInfo>(*reconnectionInfo);
+    }
+    if (!info) {
+        const auto results = scanWithoutReconnection(blocking);
         scanRequested = false;
         applyScanResults(results);
         return;
     }
-    const GripperReconnectionInfo info = *reconnectionInfo;
-    const auto results = scanForReconnection(info);
-    if (!areAllSlaveIdsInMap(results->grippers, info.expectedSlaveIds)) {
+    const auto results = scanForReconnection(*info);
+    if (!areAllSlaveIdsInMap(results->grippers, info->expectedSlaveIds)) {
         qInfo() << "Grippers detected (" << results->grippers.keys()
-                << ") are not all the grippers expected for reconnection (" << idList(info.expectedSlaveIds) << ")";
+                << ") are not all the grippers expected for reconnection (" << idList(info->expectedSlaveIds) << ")";
         return;
     }
-    qInfo() << "All grippers expected (" << idList(info.expectedSlaveIds) << ") have been detected!";
+    qInfo() << "All grippers expected (" << idList(info->expectedSlaveIds) << ") have been detected!";
     scanRequested = false;
     applyScanResults(results);
 }
@@ -198,11 +241,11 @@ std::unique_ptr<GripperScanResults> GripperList::scanForReconnection(const Gripp
     return results;
 }
 
-std::unique_ptr<GripperScanResults> GripperList::scanWithoutReconnection()
+std::unique_ptr<GripperScanResults> GripperList::scanWithoutReconnection(bool blocking)
 {
     if (modbus->isConnected())
         return scanner->scanOpenedPort(modbus);
-    if (autoScanEnabled || blockingScanRequested || scanRequested) {
+    if (autoScanEnabled || blocking || scanRequested) {
         qInfo() << "Scanning all available ports to detect Gripper presence...";
         auto results = scanner->scan(considerToolPort);
         qInfo() << "Gripper presence scan completed!";
@@ -219,6 +262,8 @@ void GripperList::applyScanResults(const std::unique_ptr<GripperScanResults>& re
     if (results->modbus != modbus && modbus->isConnected())
         modbus->disconnectFromDevice();
     modbus = results->modbus;
+    // Before the map shows the grippers found on it.
+    publishBusState();
     syncSlaveIdToScanResults(results);
     bool empty = false;
     {
@@ -231,10 +276,14 @@ void GripperList::applyScanResults(const std::unique_ptr<GripperScanResults>& re
         return;
     }
     setState(GripperListState::SelectNextSlave, Running);
-    if (reconnectionInfo) {
+    bool reconnected = false;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        reconnected = reconnectionInfo != nullptr;
         reconnectionInfo.reset();
-        emitAfterStep(&GripperList::grippersReconnected);
     }
+    if (reconnected)
+        emitAfterStep(&GripperList::grippersReconnected);
 }
 
 void GripperList::syncSlaveIdToScanResults(const std::unique_ptr<GripperScanResults>& results)
@@ -364,13 +413,15 @@ void GripperList::applyPendingSlaveIdUpdates()
                 grippers.remove(oldId);
                 grippers.insert(newId, gripper);
             }
-            pendingSlaveIdUpdates.remove(oldId);
             currentGripper = grippers.begin();
         }
         if (changed)
             qInfo() << "gripper slave ID changed from " << oldId << " to " << newId;
         else
             qCritical() << "Failed  to change gripper slave ID from " << oldId << " to " << newId;
+        // The change is done once its entry has gone: its waiter may return then.
+        std::lock_guard<std::mutex> lock(mapMutex);
+        pendingSlaveIdUpdates.remove(oldId);
     }
 }
 
@@ -411,13 +462,19 @@ bool GripperList::requestBlockingScan()
         qInfo() << "Blocking scan refused as scanning the gripper is currently disabled";
         return false;
     }
-    const auto requestDiscovery = [this] {
-        std::lock_guard<std::mutex> lock(stepMutex);
-        setState(GripperListState::Discover, Scanning);
-        blockingScanRequested.exchange(true);
+    if (blockingScanWaits >= maxBlockingScanWaits) {
+        qWarning() << "Blocking scan refused as" << maxBlockingScanWaits << "blocking scans wait already";
+        return false;
+    }
+    const kbx::ScopedCount<std::atomic<int>> waiting(blockingScanWaits);
+    quint64 ticket = 0;
+    const auto requestDiscovery = [this, &ticket] {
+        ticket = ++blockingScansRequested;
+        printableState = Scanning;
     };
+    const auto isServed = [this, &ticket] { return blockingScansServed >= ticket; };
     if (qWaitForSignalWhileProcessingEvents(this, &GripperList::blockingScanCompleted, blockingScanTimeout,
-                                            requestDiscovery)) {
+                                            requestDiscovery, isServed)) {
         qWarning() << "Timeout occured while waiting for blocking scan to complete.";
         return false;
     }
@@ -430,10 +487,7 @@ void GripperList::disconnectFromDevice()
     if (!isModbusConnected())
         return;
     const auto requestDisconnection = [this] {
-        {
-            std::lock_guard<std::mutex> lock(stepMutex);
-            setState(GripperListState::ModbusDisconnect, Running);
-        }
+        disconnectionRequested = true;
         qInfo() << "Waiting for modbus device disconnection...";
     };
     if (qWaitForSignalWhileProcessingEvents(this, &GripperList::modbusDisconnected, disconnectionTimeout,
@@ -447,10 +501,10 @@ void GripperList::unpauseAndForceReconnection(const GripperReconnectionInfo& inf
 {
     const auto requestReconnection = [this, &info] {
         {
-            std::lock_guard<std::mutex> lock(stepMutex);
+            std::lock_guard<std::mutex> lock(mapMutex);
             reconnectionInfo = std::make_unique<GripperReconnectionInfo>(info);
-            blockingScanRequested.exchange(true);
         }
+        ++blockingScansRequested;
         setPauseAllInteractions(false);
     };
     if (qWaitForSignalWhileProcessingEvents(this, &GripperList::grippersReconnected, reconnectionTimeout,
@@ -462,7 +516,7 @@ void GripperList::unpauseAndForceReconnection(const GripperReconnectionInfo& inf
 void GripperList::cancelForceReconnection()
 {
     qInfo() << "Cancelling force reconnection";
-    std::lock_guard<std::mutex> lock(stepMutex);
+    std::lock_guard<std::mutex> lock(mapMutex);
     reconnectionInfo.reset();
 }
 
@@ -471,26 +525,43 @@ bool GripperList::updateGripperSlaveId(quint8 oldId, quint8 newId)
     const auto gripper = getGripperFromSlaveId(oldId);
     // A gripper already on the new id has nothing to change and would never
     // report a change: that is a success, at once.
-    bool changed = oldId == newId;
-    if (!changed) {
-        const auto queueChange = [this, oldId, newId] {
-            std::lock_guard<std::mutex> lock(mapMutex);
-            pendingSlaveIdUpdates.insert(oldId, newId);
-        };
-        changed = !qWaitForSignalWhileProcessingEvents(gripper.get(), &VK2FingerGripper::gripperSlaveIdChanged,
-                                                       slaveIdChangeTimeout, queueChange);
-    }
-    if (!changed) {
+    if (oldId != newId && !changeSlaveIdAndWait(gripper, oldId, newId)) {
         qInfo() << "updateGripperSlaveId: Failed to update slave id from " << oldId << " to " << newId;
         return false;
     }
-    {
-        // The gripper reports its new id before the list re-keys it: waiting for
-        // the end of that step makes the map show the new id once this returns.
-        std::lock_guard<std::mutex> endOfStep(stepMutex);
-    }
     qInfo() << "updateGripperSlaveId: update slave id from " << oldId << " to " << newId;
     return true;
+}
+
+bool GripperList::changeSlaveIdAndWait(const std::shared_ptr<VK2FingerGripper>& gripper, quint8 oldId, quint8 newId)
+{
+    // One change per gripper at a time: a second one would take the place of
+    // the first in the queue, and its wait would take the first one's signal.
+    if (isSlaveIdChangePending(oldId)) {
+        qWarning() << "updateGripperSlaveId: Refused to update slave id from " << oldId << " to " << newId
+                   << " as a change of that gripper is in progress";
+        return false;
+    }
+    const auto queueChange = [this, oldId, newId] {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        pendingSlaveIdUpdates.insert(oldId, newId);
+    };
+    const auto tookNewId = [&gripper, newId] { return gripper->getSlaveId() == newId; };
+    const auto start = std::chrono::steady_clock::now();
+    if (qWaitForSignalWhileProcessingEvents(gripper.get(), &VK2FingerGripper::gripperSlaveIdChanged,
+                                            slaveIdChangeTimeout, queueChange, tookNewId))
+        return false;
+    // The gripper reports its new id just before the list re-keys it: once
+    // this returns, the map shows the new id.
+    while (isSlaveIdChangePending(oldId) && std::chrono::steady_clock::now() - start < slaveIdChangeTimeout)
+        qSleepWhileProcessingEvents(slaveIdChangePoll);
+    return true;
+}
+
+bool GripperList::isSlaveIdChangePending(quint8 oldId) const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    return pendingSlaveIdUpdates.contains(oldId);
 }
 
 void GripperList::setPauseAllInteractions(bool pause)
@@ -499,8 +570,8 @@ void GripperList::setPauseAllInteractions(bool pause)
         qInfo() << "All interactions from the Gripper List main thread will be paused";
     else
         qInfo() << "All interactions from the Gripper List main thread will be resumed";
-    std::lock_guard<std::mutex> lock(stepMutex);
-    setState(GripperListState::Discover, Scanning);
+    // The restart first: a step that sees the new pause state also sees the restart.
+    requestDiscoveryRestart();
     paused = pause;
 }
 
@@ -531,12 +602,22 @@ void GripperList::requestScan()
 
 bool GripperList::requestScanPort(QString portName)
 {
-    if (getModbusName() == portName && !getDiscoveredSlaveIds().isEmpty())
+    if (isPortInService(portName))
+        return true;
+    // A discovery holds the ports it probes, and may find grippers on this one.
+    while (discoveriesRunning > 0)
+        qSleepWhileProcessingEvents(discoveryEndPoll);
+    if (isPortInService(portName))
         return true;
     const auto results = scanner->scanPort(portName);
     const bool found = !results->grippers.isEmpty();
     results->modbus->disconnectFromDevice();
     return found;
+}
+
+bool GripperList::isPortInService(const QString& portName) const
+{
+    return getModbusName() == portName && !getDiscoveredSlaveIds().isEmpty();
 }
 
 // --- queries -------------------------------------------------------------------------
@@ -572,14 +653,16 @@ QByteArray GripperList::getPrintableState() const
 
 QString GripperList::getModbusName() const
 {
-    std::lock_guard<std::mutex> lock(stepMutex);
-    return modbus ? modbus->getPortName() : QString();
+    std::lock_guard<std::mutex> lock(mapMutex);
+    // A copy with data of its own, which the list thread's next publication
+    // does not touch: Qt counts the users of shared text partly inside its
+    // own code, where ThreadSanitizer cannot see it.
+    return QString(busPortName.constData(), busPortName.size());
 }
 
 bool GripperList::isModbusConnected() const
 {
-    std::lock_guard<std::mutex> lock(stepMutex);
-    return modbus && modbus->isConnected();
+    return busOpen;
 }
 
 } // namespace Gripper

@@ -28,11 +28,17 @@ bool isToolPort(const QString& portName);
 // change request values of the grippers, and steer the loop through the entry
 // points below.
 //
-// Locking: stepMutex is held by the list thread for one step, and by other
-// threads only for short changes of the loop's inputs; mapMutex guards the map,
-// the current position and the queued slave-id changes and is never held
-// across a bus transaction, a gripper call, a signal or a wait. Locks are taken
-// in that order, then a gripper's own; signals are emitted after unlocking.
+// A step can last seconds (a discovery, a slave-id change), and the main
+// thread that steers the loop serves every front-end: so no other thread ever
+// waits for a step. What other threads ask for is handed to the list thread
+// as flags and counters that it takes at the start of its next iteration
+// (and again at the end of a step, so that a request made during a step wins
+// over the state that step leaves); the bus state they read is what the list
+// thread published after its last step. mapMutex guards the map, the current
+// position, the queued slave-id changes, the reconnection info and the
+// published port name; it is never held across a bus transaction, a gripper
+// call, a signal or a wait, and is taken before a gripper's own lock. Signals
+// are emitted once a step has ended.
 class GripperList : public QThread
 {
     Q_OBJECT
@@ -44,14 +50,16 @@ public:
     // Stops and joins a thread that still runs before the members go.
     ~GripperList() override;
 
-    // Entry points for other threads; each returns once its effect is in place
-    // or its wait has ended.
+    // Entry points for other threads. The waiting ones end on the list's
+    // signal or their time-out; the others return at once, and the list takes
+    // their request once the step in progress has ended.
     bool requestBlockingScan();
     void disconnectFromDevice();
     // Throws TimeoutException when the expected grippers are not found in time.
     void unpauseAndForceReconnection(const GripperReconnectionInfo& info);
     void cancelForceReconnection();
-    // Throws GripperNotFoundException for an unknown old id.
+    // Throws GripperNotFoundException for an unknown old id; false, refused,
+    // while another change of that gripper is queued or under way.
     bool updateGripperSlaveId(quint8 oldId, quint8 newId);
     void setPauseAllInteractions(bool pause);
     void setConsiderToolPort(bool consider);
@@ -87,53 +95,75 @@ private:
         Discover,
         SelectNextSlave,
         UpdateOutput,
-        ModbusDisconnect,
     };
     using GripperMap = QMap<quint8, std::shared_ptr<VK2FingerGripper>>;
     using Signal = void (GripperList::*)();
 
     void runStep();
     void closeToolPortIfRequested();
+    void disconnectIfRequested();
+    void restartDiscoveryIfRequested();
+    // Another thread's request: the list goes back to discovery as soon as it can.
+    void requestDiscoveryRestart();
+    bool isBlockingScanRequested() const;
     void discoverIfDue();
-    void discoverState();
+    void discoverState(bool blocking);
     std::unique_ptr<GripperScanResults> scanForReconnection(const GripperReconnectionInfo& info);
-    std::unique_ptr<GripperScanResults> scanWithoutReconnection();
+    std::unique_ptr<GripperScanResults> scanWithoutReconnection(bool blocking);
     void applyScanResults(const std::unique_ptr<GripperScanResults>& results);
     void syncSlaveIdToScanResults(const std::unique_ptr<GripperScanResults>& results);
     void selectNextSlaveState();
     void updateInputState();
     void updateOutputState();
-    bool changeSlaveId(quint8 oldId, quint8 newId);
+    // Queues the change and waits until the gripper took its new id and the list re-keyed it.
+    bool changeSlaveIdAndWait(const std::shared_ptr<VK2FingerGripper>& gripper, quint8 oldId, quint8 newId);
+    bool isSlaveIdChangePending(quint8 oldId) const;
     void removeInvalidGripperAndScheduleScan(quint8 slaveId);
     bool isAlreadyConnectedToReconnectionPort(const QString& portName) const;
+    // The list's own transport is open on the port, with grippers.
+    bool isPortInService(const QString& portName) const;
     bool isForceReconnectionToSpecificPort(const QString& portName) const;
     bool areAllSlaveIdsInMap(const GripperMap& map, const std::vector<quint8>& slaveIds) const;
     // The gripper at the current position, or null at the end of the map.
     std::shared_ptr<VK2FingerGripper> currentGripperObject() const;
     void setState(GripperListState newState, int newPrintableState);
-    // Signals of a step are emitted once its lock is released.
+    // What other threads read of the transport, as it is after the last step.
+    void publishBusState();
+    // Signals of a step are emitted once it has ended.
     void emitAfterStep(Signal signal);
     void emitSignalsDue();
 
-    std::shared_ptr<VKModbusCustom> modbus;
-    GripperMap grippers;
-    GripperMap::iterator currentGripper;
-    QMap<quint8, quint8> pendingSlaveIdUpdates;
-    std::atomic<GripperListState> state{GripperListState::Discover};
-    std::atomic<int> printableState{0};
     std::shared_ptr<GripperScanner> scanner;
-    std::unique_ptr<GripperReconnectionInfo> reconnectionInfo;
+    std::atomic<int> printableState{0};
     std::atomic<bool> paused{false};
     std::atomic<bool> considerToolPort;
     std::atomic<bool> scanRequested{false};
     std::atomic<bool> autoScanEnabled{true};
-    std::atomic<bool> blockingScanRequested{false};
     std::atomic<quint16> throttleMs{50};
+
+    // Requests of other threads, taken by the list thread.
     std::atomic<bool> toolPortCloseRequested{false};
-    mutable std::mutex stepMutex;
+    std::atomic<bool> disconnectionRequested{false};
+    std::atomic<bool> discoveryRestartRequested{false};
+    // A blocking scan is served by a discovery that starts after it was asked for.
+    std::atomic<quint64> blockingScansRequested{0};
+    std::atomic<quint64> blockingScansServed{0};
+    // Blocking scans that wait, each in an event loop nested in the one before.
+    std::atomic<int> blockingScanWaits{0};
+    // Set while the list thread runs a discovery.
+    std::atomic<int> discoveriesRunning{0};
+
     mutable std::mutex mapMutex;
+    GripperMap grippers;
+    GripperMap::iterator currentGripper;
+    QMap<quint8, quint8> pendingSlaveIdUpdates;
+    std::unique_ptr<GripperReconnectionInfo> reconnectionInfo;
+    QString busPortName;
+    std::atomic<bool> busOpen{false};
 
     // Only the list thread touches these.
+    std::shared_ptr<VKModbusCustom> modbus;
+    GripperListState state = GripperListState::Discover;
     std::chrono::steady_clock::time_point lastDiscoveryEnd;
     std::vector<Signal> signalsDue;
 };

@@ -5,6 +5,7 @@
 #include "GripperUnitConversions.h"
 #include "InvalidGripperModeException.h"
 #include "TimeoutException.h"
+#include "kbx/ScopedCount.h"
 #include "list/GripperList.h"
 #include "upgrade/GripperFirmwareUpgradeService.h"
 
@@ -85,8 +86,11 @@ bool GripperService::updateGripperSlaveId(int oldId, int newId) const
 
 void GripperService::setPauseAllInteractions(bool pause) const
 {
-    if (firmwareUpgradeService->isUpgrading())
+    // A jump needs the list paused and off the port until it has ended.
+    if (isBootloaderProcedureRunning()) {
+        qInfo() << "Pause request ignored as a bootloader jump or a firmware upgrade is in progress";
         return;
+    }
     gripperList->setPauseAllInteractions(pause);
 }
 
@@ -137,8 +141,10 @@ void GripperService::disconnectAndPause()
         reconnectionInfo->portName = gripperList->getModbusName();
         reconnectionInfo->expectedSlaveIds = toVector(gripperList->getDiscoveredSlaveIds());
     }
-    gripperList->disconnectFromDevice();
+    // Paused first, so that no discovery takes the port back between the
+    // disconnection and the pause; the list closes the bus while paused.
     gripperList->setPauseAllInteractions(true);
+    gripperList->disconnectFromDevice();
 }
 
 bool GripperService::reconnectAndResume(const std::vector<quint8>& slaveIds)
@@ -189,6 +195,13 @@ bool GripperService::performReconnection(const std::vector<quint8>& slaveIds)
 
 bool GripperService::jumpToBootloader(int slaveId)
 {
+    // A second jump would replace the transport and the gripper under the first.
+    if (isBootloaderProcedureRunning()) {
+        qWarning() << "Jumping gripper with slaveId" << slaveId
+                   << " to bootloader refused as a jump or an upgrade is in progress";
+        return false;
+    }
+    const kbx::ScopedCount<int> procedure(bootloaderProcedures);
     disconnectAndPause();
     const quint8 id = static_cast<quint8>(slaveId);
     if (isInReconnectionInfo(id)) {
@@ -201,18 +214,30 @@ bool GripperService::jumpToBootloader(int slaveId)
     return false;
 }
 
-bool GripperService::upgradeFirmware(int slaveId) const
+bool GripperService::upgradeFirmware(int slaveId)
 {
     if (!reconnectionInfo)
         throw GripperInBootloaderNotFoundException(slaveId);
     if (!isInReconnectionInfo(static_cast<quint8>(slaveId)))
         throw GripperNotFoundException(slaveId);
+    // The upgrade service refuses a second upgrade while its tool runs; this
+    // also refuses one while a jump or the start of an upgrade waits.
+    if (bootloaderProcedures > 0) {
+        qWarning() << "Upgrading gripper with slaveId" << slaveId << "refused as a jump or an upgrade is in progress";
+        return false;
+    }
+    const kbx::ScopedCount<int> procedure(bootloaderProcedures);
     return firmwareUpgradeService->upgradeGripperFirmware(static_cast<quint8>(slaveId));
 }
 
 bool GripperService::isInReconnectionInfo(quint8 slaveId) const
 {
     return reconnectionInfo && contains(reconnectionInfo->expectedSlaveIds, slaveId);
+}
+
+bool GripperService::isBootloaderProcedureRunning() const
+{
+    return bootloaderProcedures > 0 || firmwareUpgradeService->isUpgrading();
 }
 
 // --- requests of one gripper ----------------------------------------------------
@@ -570,10 +595,12 @@ void GripperService::moveGripperToPosition(const std::vector<quint8>& slaveIds, 
 
 // --- activation -----------------------------------------------------------------
 
-void GripperService::waitForGripperSignal(const std::shared_ptr<VK2FingerGripper>& gripper, GripperCall signal,
-                                          const char* timeoutText)
+void GripperService::requestAndWaitForGripperSignal(const std::shared_ptr<VK2FingerGripper>& gripper,
+                                                    const std::function<void()>& request, GripperCall signal,
+                                                    const char* timeoutText)
 {
-    if (gripperSignalWaiter->waitForGripperSignalWhileProcessingEvents(gripper.get(), signal, activationTimeout))
+    if (gripperSignalWaiter->waitForGripperSignalWhileProcessingEvents(gripper.get(), signal, activationTimeout,
+                                                                       request))
         throw TimeoutException("Timeout while waiting for gripper with ID " + std::to_string(gripper->getSlaveId()) +
                                timeoutText);
 }
@@ -582,17 +609,21 @@ void GripperService::activateSingleGripper(const std::shared_ptr<VK2FingerGrippe
 {
     const int slaveId = gripper->getSlaveId();
     qInfo() << "GripperService: Requesting gripper with ID  " << slaveId << " to activate...";
-    gripper->clearAutoReleaseRequest();
-    gripper->setActivateRequest();
-    waitForGripperSignal(gripper, &VK2FingerGripper::gripperActivated, "to be activated");
+    const auto request = [&gripper] {
+        gripper->clearAutoReleaseRequest();
+        gripper->setActivateRequest();
+    };
+    requestAndWaitForGripperSignal(gripper, request, &VK2FingerGripper::gripperActivated, "to be activated");
     qInfo() << "GripperService: Gripper with ID  " << slaveId << " confirmed its activation!";
 }
 
 void GripperService::deactivateSingleGripper(const std::shared_ptr<VK2FingerGripper>& gripper)
 {
-    gripper->clearAutoReleaseRequest();
-    gripper->clearActivateRequest();
-    waitForGripperSignal(gripper, &VK2FingerGripper::gripperDeactivated, "to be deactivated");
+    const auto request = [&gripper] {
+        gripper->clearAutoReleaseRequest();
+        gripper->clearActivateRequest();
+    };
+    requestAndWaitForGripperSignal(gripper, request, &VK2FingerGripper::gripperDeactivated, "to be deactivated");
 }
 
 bool GripperService::applyActivationParameterOnSingleGripper(const QString& operationName,

@@ -27,8 +27,9 @@ struct GripperReconnectionInfo;
 // broadcast thread, which touch only the list's map and gripper objects. The
 // echo waits block the calling thread; every other wait processes its events,
 // so a front-end may enter the service again while one of its calls waits:
-// id lists are copied before they are walked and the reconnection state is
-// read afresh after each wait.
+// id lists are copied before they are walked, the reconnection state is read
+// afresh after each wait, and one bootloader jump or firmware upgrade runs at
+// a time (a second one is refused, and so are pause requests meanwhile).
 class GripperService
 {
 public:
@@ -53,8 +54,9 @@ public:
     bool isGripperDisconnectedAndPaused() const;
     void disconnectAndPause();
     bool reconnectAndResume(const std::vector<quint8>& slaveIds);
+    // False, refused, while another jump or an upgrade runs.
     bool jumpToBootloader(int slaveId);
-    bool upgradeFirmware(int slaveId) const;
+    bool upgradeFirmware(int slaveId);
 
     // Requests of one gripper
     void setActivate(int slaveId, bool on) const;
@@ -147,18 +149,23 @@ private:
 
     void activateSingleGripper(const std::shared_ptr<VK2FingerGripper>& gripper);
     void deactivateSingleGripper(const std::shared_ptr<VK2FingerGripper>& gripper);
-    void waitForGripperSignal(const std::shared_ptr<VK2FingerGripper>& gripper, GripperCall signal,
-                              const char* timeoutText);
+    // Throws TimeoutException with the gripper's id and timeoutText.
+    void requestAndWaitForGripperSignal(const std::shared_ptr<VK2FingerGripper>& gripper,
+                                        const std::function<void()>& request, GripperCall signal,
+                                        const char* timeoutText);
     bool applyActivationParameterOnSingleGripper(const QString& operationName, const std::vector<quint8>& slaveIds,
                                                  const GripperAction& action);
     bool performReconnection(const std::vector<quint8>& slaveIds);
     bool isInReconnectionInfo(quint8 slaveId) const;
+    bool isBootloaderProcedureRunning() const;
 
     std::shared_ptr<GripperList> gripperList;
     std::shared_ptr<GripperSignalWaiter> gripperSignalWaiter;
     std::unique_ptr<GripperFirmwareUpgradeService> firmwareUpgradeService;
     std::unique_ptr<GripperReconnectionInfo> reconnectionInfo;
     bool reconnecting = false;
+    // Bootloader jumps and firmware upgrades in progress in this service's calls.
+    int bootloaderProcedures = 0;
 };
 
 } // namespace Gripper

@@ -11,9 +11,10 @@ void GripperSignalWaiter::waitWhileProcessingEvents(std::chrono::milliseconds du
 
 bool GripperSignalWaiter::waitForGripperSignalWhileProcessingEvents(const VK2FingerGripper* gripper,
                                                                     GripperSignal signal,
-                                                                    std::chrono::milliseconds timeout)
+                                                                    std::chrono::milliseconds timeout,
+                                                                    const std::function<void()>& request)
 {
-    return qWaitForSignalWhileProcessingEvents(gripper, signal, timeout);
+    return qWaitForSignalWhileProcessingEvents(gripper, signal, timeout, request);
 }
 
 } // namespace Gripper

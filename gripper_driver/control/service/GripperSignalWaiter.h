@@ -3,6 +3,7 @@
 #include "device/VK2FingerGripper.h"
 
 #include <chrono>
+#include <functional>
 
 namespace Gripper {
 
@@ -17,9 +18,12 @@ public:
     virtual ~GripperSignalWaiter() = default;
 
     void waitWhileProcessingEvents(std::chrono::milliseconds duration);
-    // True when the time-out expired before the gripper emitted the signal.
-    bool waitForGripperSignalWhileProcessingEvents(const VK2FingerGripper* gripper, GripperSignal signal,
-                                                   std::chrono::milliseconds timeout);
+    // Makes the request once the wait listens for the signal, so that a
+    // gripper that answers at once is not missed. True when the time-out
+    // expired before the gripper emitted the signal.
+    virtual bool waitForGripperSignalWhileProcessingEvents(const VK2FingerGripper* gripper, GripperSignal signal,
+                                                           std::chrono::milliseconds timeout,
+                                                           const std::function<void()>& request);
 };
 
 } // namespace Gripper

@@ -36,18 +36,25 @@ GripperFirmwareUpgradeService::GripperFirmwareUpgradeService(
 
 bool GripperFirmwareUpgradeService::jumpGripperToBootloader(unsigned char slaveId, const QString& portName)
 {
-    jumpModbus = modbusFactory->createModbus(portName, QSerialPort::Baud115200);
-    jumpModbus->connectToDevice();
+    const auto modbus = modbusFactory->createModbus(portName, QSerialPort::Baud115200);
+    modbus->connectToDevice();
+    jumpModbus = modbus;
     jumpGripper.reset();
-    jumpGripper = gripperFactory->createGripper(jumpModbus, slaveId);
-    return jumpToBootloader(*jumpGripper);
+    const std::shared_ptr<VK2FingerGripper> gripper = gripperFactory->createGripper(modbus, slaveId);
+    jumpGripper = gripper;
+    const bool jumped = jumpToBootloader(*gripper);
+    // A jump that succeeded has closed the port already.
+    if (!jumped)
+        modbus->disconnectFromDevice();
+    return jumped;
 }
 
 bool GripperFirmwareUpgradeService::upgradeGripperFirmware(unsigned char slaveId)
 {
     if (!isGripperValidForUpgrade(slaveId))
         throw GripperInBootloaderNotFoundException(slaveId);
-    return upgradeFirmware(*jumpGripper);
+    const std::shared_ptr<VK2FingerGripper> gripper = jumpGripper;
+    return upgradeFirmware(*gripper);
 }
 
 bool GripperFirmwareUpgradeService::isUpgrading() const
@@ -85,15 +92,16 @@ void GripperFirmwareUpgradeService::onReadyReadStandardError()
 
 bool GripperFirmwareUpgradeService::upgradeFirmware(VK2FingerGripper& gripper)
 {
+    const std::shared_ptr<VKModbusCustom> modbus = jumpModbus;
     if (isUpgrading() || !jumpToBootloader(gripper))
         return false;
     const Model* model = getModel(gripper);
     if (!model)
         return false;
     // The upgrade tool opens the port itself.
-    if (jumpModbus->isConnected())
-        jumpModbus->disconnectFromDevice();
-    const std::string portName = jumpModbus->getPortName().toStdString();
+    if (modbus->isConnected())
+        modbus->disconnectFromDevice();
+    const std::string portName = modbus->getPortName().toStdString();
     const bool started = startUpgrade(model->firmwareFile, model->baudRate, portName);
     qInfo() << (model->name + " upgrade started : ").c_str() << started;
     return true;

@@ -41,7 +41,8 @@ public:
     GripperFirmwareUpgradeService(QProcessWrapper* process, const std::shared_ptr<VKModbusCustomFactory>& modbusFactory,
                                   const std::shared_ptr<VK2FingerGripperFactory>& gripperFactory);
 
-    // Opens portName, reads the gripper's firmware version and commands the jump.
+    // Opens portName, reads the gripper's firmware version and commands the
+    // jump. A jump that fails closes the port again, for the gripper list.
     bool jumpGripperToBootloader(unsigned char slaveId, const QString& portName);
     // Starts the upgrade tool for the gripper of the last jump; false when an
     // upgrade runs, the gripper is not in its bootloader or its model is unknown.
@@ -70,9 +71,11 @@ private:
     QProcessWrapper* process;
     std::shared_ptr<VKModbusCustomFactory> modbusFactory;
     std::shared_ptr<VK2FingerGripperFactory> gripperFactory;
-    // The transport and gripper of the last jump; the gripper goes first.
+    // The transport and gripper of the last jump; the gripper goes first. A
+    // jump or an upgrade holds its own share of them while it runs, as the
+    // event loops it runs could let another call replace them.
     std::shared_ptr<VKModbusCustom> jumpModbus;
-    std::unique_ptr<VK2FingerGripper> jumpGripper;
+    std::shared_ptr<VK2FingerGripper> jumpGripper;
 };
 
 } // namespace Gripper

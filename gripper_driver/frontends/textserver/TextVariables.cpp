@@ -78,10 +78,10 @@ const QHash<QString, SetAction>& setTable()
              service.requestScan();
              return SetOutcome::Unchanged;
          }},
+        // A change that failed, timed out or was refused is no success.
         {Server::__updateGripperSlaveId,
          [](GripperService& service, int slaveId, quint8 byte) {
-             service.updateGripperSlaveId(slaveId, byte);
-             return SetOutcome::Unchanged;
+             return service.updateGripperSlaveId(slaveId, byte) ? SetOutcome::Unchanged : SetOutcome::NotAcknowledge;
          }},
         {Server::__muteSerialPort, listSwitch(&GripperService::setPauseAllInteractions)},
         {Server::__considerToolPort, listSwitch(&GripperService::setConsiderToolPort)},

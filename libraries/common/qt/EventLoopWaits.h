@@ -13,25 +13,47 @@ void qSleepWhileProcessingEvents(std::chrono::milliseconds duration);
 // events keep being processed. Returns true when the time-out expired first;
 // a time-out of zero or below waits for the signal without a limit.
 // trigger runs once the wait listens for the signal, so that a signal that
-// another thread emits in reply to it is never missed.
+// another thread emits in reply to it is never missed. done tells whether a
+// signal is the one waited for; the wait goes on after any other.
+//
+// Other waits may run nested inside this one and end after it: the result
+// is decided by whether the awaited signal came before the wait returned,
+// never by whether the timer is still running by then.
+template <typename T, typename Signal, typename Trigger, typename Done>
+bool qWaitForSignalWhileProcessingEvents(const T* sender, Signal signal, std::chrono::milliseconds timeout,
+                                         Trigger trigger, Done done)
+{
+    QEventLoop loop;
+    bool arrived = false;
+    bool timedOut = false;
+    QObject::connect(sender, signal, &loop, [&] {
+        if (arrived || !done())
+            return;
+        arrived = true;
+        loop.quit();
+    });
+    trigger();
+    QTimer timer;
+    if (timeout.count() > 0) {
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            loop.quit();
+        });
+        timer.start(timeout);
+    }
+    // A loop does not run once the application is quitting: the wait then ends at once, not timed out.
+    if (!arrived)
+        loop.exec();
+    return timedOut && !arrived;
+}
+
 template <typename T, typename Signal, typename Trigger>
 bool qWaitForSignalWhileProcessingEvents(const T* sender, Signal signal, std::chrono::milliseconds timeout,
                                          Trigger trigger)
 {
-    QEventLoop loop;
-    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
-    trigger();
-    if (timeout.count() <= 0) {
-        loop.exec();
-        return false;
-    }
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeout);
-    loop.exec();
-    return !timer.isActive();
+    return qWaitForSignalWhileProcessingEvents(sender, signal, timeout, trigger, [] { return true; });
 }
 
 template <typename T, typename Signal>

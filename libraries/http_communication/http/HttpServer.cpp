@@ -16,9 +16,17 @@ HttpServer::HttpServer(QObject* parent)
 {
 }
 
+// A connection belongs to its current response once it has one, and a
+// response to nobody: the connections still open go with their responses.
 HttpServer::~HttpServer()
 {
     delete tcpServer;
+    tcpServer = nullptr;
+    const QSet<QObject*> stillOpen = openConnections;
+    for (QObject* connection : stillOpen) {
+        if (connection->parent() != this)
+            delete connection->parent();
+    }
 }
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port)
@@ -55,7 +63,7 @@ quint16 HttpServer::serverPort() const
 // pending list, and further clients in the listen backlog.
 void HttpServer::newConnectionSlot()
 {
-    while (openConnections < __maxConnections && tcpServer->hasPendingConnections()) {
+    while (openConnections.size() < __maxConnections && tcpServer->hasPendingConnections()) {
         QTcpSocket* socket = tcpServer->nextPendingConnection();
         // Its client left while it waited: it will not say so again.
         if (socket->state() != QAbstractSocket::ConnectedState) {
@@ -64,13 +72,13 @@ void HttpServer::newConnectionSlot()
         }
         auto* connection = new HttpConnection(socket, this, bodyBudget);
         connect(connection, &HttpConnection::newRequest, this, &HttpServer::newRequest);
-        ++openConnections;
-        connect(connection, &QObject::destroyed, this, [this] {
-            --openConnections;
+        openConnections.insert(connection);
+        connect(connection, &QObject::destroyed, this, [this](QObject* closed) {
+            openConnections.remove(closed);
             resumeAcceptingIfThereIsRoom();
         });
     }
-    if (openConnections >= __maxConnections)
+    if (openConnections.size() >= __maxConnections)
         tcpServer->pauseAccepting();
 }
 
@@ -86,7 +94,7 @@ void HttpServer::resumeAcceptingIfThereIsRoom()
     if (!tcpServer || !tcpServer->isListening())
         return;
     newConnectionSlot();
-    if (openConnections < __maxConnections)
+    if (openConnections.size() < __maxConnections)
         tcpServer->resumeAccepting();
 }
 

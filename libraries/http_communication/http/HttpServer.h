@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <memory>
 
 class QTcpServer;
@@ -55,7 +56,7 @@ private slots:
 
 private:
     QTcpServer* tcpServer = nullptr;
-    int openConnections = 0;
+    QSet<QObject*> openConnections;
     std::shared_ptr<HttpBodyBudget> bodyBudget;
 };
 

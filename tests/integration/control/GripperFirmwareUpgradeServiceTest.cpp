@@ -135,10 +135,12 @@ TEST_F(FirmwareUpgradeTest, AToolThatCannotStartIsLoggedAndTheUpgradeCountsAsAsk
     EXPECT_FALSE(service.isUpgrading());
 }
 
-TEST_F(FirmwareUpgradeTest, AGripperAlreadyInItsBootloaderCannotJump)
+TEST_F(FirmwareUpgradeTest, AGripperAlreadyInItsBootloaderCannotJumpAndThePortIsLeftFree)
 {
     ASSERT_TRUE(service.jumpGripperToBootloader(slaveId, portName));
     EXPECT_FALSE(service.jumpGripperToBootloader(slaveId, portName));
+    EXPECT_TRUE(VKModbusCustomFactory().createModbus(portName, QSerialPort::Baud115200)->connectToDevice())
+        << "the failed jump released the port";
     EXPECT_FALSE(service.upgradeGripperFirmware(slaveId));
     EXPECT_TRUE(tool.starts().isEmpty());
 }

@@ -60,3 +60,17 @@ protected:
     std::shared_ptr<ListedSerialPorts> ports;
     std::unique_ptr<Gripper::GripperList> list;
 };
+
+// A list that starts paused and can find grippers only through a reconnection.
+class Reconnection : public ListOnSimulatedBus
+{
+protected:
+    Reconnection() : ListOnSimulatedBus({9})
+    {
+        list = std::make_unique<Gripper::GripperList>(scannerOver(std::make_shared<ListedSerialPorts>(QStringList())),
+                                                      false);
+        list->setPauseAllInteractions(true);
+        list->start();
+    }
+};
+

@@ -3,6 +3,8 @@
 #include "TimeoutException.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
 
 using namespace Gripper;
 
@@ -160,17 +162,40 @@ TEST_F(OneGripper, DisconnectionClosesTheBusAndForgetsTheGrippers)
     EXPECT_FALSE(list->isModbusConnected());
 }
 
-TEST_F(OneGripper, DisconnectionOfAPausedListTimesOutAfterFiveSeconds)
+// What other clients may ask for while a disconnection waits for the bus to close.
+struct RequestDuringDisconnection
 {
+    const char* name;
+    std::function<void(GripperList&)> request;
+};
+
+TEST_F(OneGripper, ADisconnectionIsNotUndoneByPauseOrScanRequests)
+{
+    const RequestDuringDisconnection requests[] = {
+        {"pause", [](GripperList& list) { list.setPauseAllInteractions(true); }},
+        {"resume", [](GripperList& list) { list.setPauseAllInteractions(false); }},
+        {"blocking scan", [](GripperList& list) { list.requestBlockingScan(); }},
+    };
     startAndFindAll();
+    for (const RequestDuringDisconnection& during : requests) {
+        SCOPED_TRACE(during.name);
+        const int disconnections = log.messages().count(QStringLiteral("Info: Disconnected modbus device"));
+        QTimer::singleShot(0, list.get(), [&] { during.request(*list); });
+        QElapsedTimer clock;
+        clock.start();
+        list->disconnectFromDevice();
+        EXPECT_LT(clock.elapsed(), 4000);
+        EXPECT_EQ(log.messages().count(QStringLiteral("Info: Disconnected modbus device")), disconnections + 1);
+        EXPECT_FALSE(logged(QStringLiteral("Warning: Timeout while waiting for modbus device to be disconnected")));
+        list->setPauseAllInteractions(false);
+        ASSERT_TRUE(eventually([this] { return findsAll(); }, 10000));
+    }
+
+    // A paused list closes the bus too: closing it is no traffic.
     list->setPauseAllInteractions(true);
-    QElapsedTimer clock;
-    clock.start();
     list->disconnectFromDevice();
-    EXPECT_GE(clock.elapsed(), 5000);
-    EXPECT_LT(clock.elapsed(), 6500);
-    EXPECT_TRUE(logged(QStringLiteral("Warning: Timeout while waiting for modbus device to be disconnected")));
-    EXPECT_TRUE(list->isModbusConnected()) << "no step runs while paused";
+    EXPECT_FALSE(list->isModbusConnected());
+    EXPECT_TRUE(list->getDiscoveredSlaveIds().isEmpty());
 }
 
 TEST_F(OneGripper, ScanRequestRescansTheOpenPort)
@@ -219,18 +244,6 @@ TEST_F(OneGripper, ScanOfAnotherPortUsesATransportOfItsOwn)
     EXPECT_TRUE(findsAll());
 }
 
-// A list that starts paused and can find grippers only through a reconnection.
-class Reconnection : public ListOnSimulatedBus
-{
-protected:
-    Reconnection() : ListOnSimulatedBus({9})
-    {
-        list = std::make_unique<GripperList>(scannerOver(std::make_shared<ListedSerialPorts>(QStringList())), false);
-        list->setPauseAllInteractions(true);
-        list->start();
-    }
-};
-
 TEST_F(Reconnection, FindsTheExpectedGrippersOnTheGivenPort)
 {
     list->unpauseAndForceReconnection({simulator.portPath(), {9}});
@@ -259,24 +272,6 @@ TEST_F(Reconnection, AnyGripperOnAnyPortSatisfiesAnEmptyReconnection)
     EXPECT_TRUE(findsAll());
 }
 
-TEST_F(Reconnection, MissingExpectedGripperTimesOutAfterFifteenSeconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_THROW(list->unpauseAndForceReconnection({simulator.portPath(), {2, 9}}), TimeoutException);
-    EXPECT_GE(clock.elapsed(), 15000);
-    EXPECT_LT(clock.elapsed(), 17000);
-    EXPECT_TRUE(list->getDiscoveredSlaveIds().isEmpty());
-    EXPECT_GE(log.messages()
-                  .filter(QStringLiteral("Info: Grippers detected ( (9) ) are not all the grippers expected for "
-                                         "reconnection ( (2, 9) )"))
-                  .size(),
-              2)
-        << "every discovery tries again";
-    list->cancelForceReconnection();
-    EXPECT_TRUE(logged(QStringLiteral("Info: Cancelling force reconnection")));
-}
-
 // A port listing that fails a given number of times before it lists the port.
 class FailingPorts : public ListedSerialPorts
 {
@@ -299,7 +294,6 @@ TEST_F(OneGripper, ExceptionInAStepIsLoggedAndTheLoopGoesOn)
     list = std::make_unique<GripperList>(scannerOver(std::make_shared<FailingPorts>(simulator.portPath(), 3)), false);
     startAndFindAll();
     EXPECT_EQ(log.messages().count(QStringLiteral("Critical: port listing failed")), 3);
-    list->setPauseAllInteractions(true); // the step lock was released
 }
 
 TEST_F(OneGripper, StopsOnInterruptionRequest)

@@ -139,21 +139,6 @@ TEST_F(GripperServiceTest, ActivatesAndDeactivatesEachGripperInTurn)
     EXPECT_TRUE(service->isActivated(9));
 }
 
-TEST_F(GripperServiceTest, AGripperThatNeverConfirmsItsActivationIsSkipped)
-{
-    simulator.setFault(2, QStringLiteral("inactive"));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_FALSE(service->activateAndWait({2, 9}, false));
-    EXPECT_GE(elapsed.elapsed(), 6000);
-    EXPECT_TRUE(service->isActivated(9));
-    EXPECT_FALSE(service->isActivated(2));
-    EXPECT_TRUE(log.contains(QStringLiteral("Warning: Timeout while waiting for gripper with ID 2to be activated")))
-        << logText().toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Warning: Gripper(s)  \"activateAndWait\"  completed.  Some gripper could "
-                                            "not be  \"activateAndWait\"  properly in the allowed time")));
-}
-
 TEST_F(GripperServiceTest, ACallArrivingDuringAnActivationWaitIsServed)
 {
     bool served = false;
@@ -218,22 +203,6 @@ TEST_F(GripperServiceTest, ARequestArrivingDuringASlaveIdChangeIsServed)
     EXPECT_EQ(service->getDiscoveredSlaveIds(), (QVector<quint8>{3, 9}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return simulator.registerValue(9, speedForceRegister) >> 8 == 77; }, waitMs));
     EXPECT_THROW(service->updateGripperSlaveId(2, 4), GripperNotFoundException);
-}
-
-TEST_F(GripperServiceTest, AReconnectionThatMissesAGripperGivesUpAfterItsTimeOut)
-{
-    service->disconnectAndPause();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_FALSE(service->reconnectAndResume({9, 5}));
-    EXPECT_GE(elapsed.elapsed(), 15000);
-    EXPECT_TRUE(log.contains(QStringLiteral("Info: An operation during reconnection did not complete in the allowed "
-                                            "timeout:  Timeout while waiting for grippers to reconnect")))
-        << logText().toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Info: Cancelling force reconnection")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Info: Reconnecting completed!")));
-    EXPECT_FALSE(service->isGripperDisconnectedAndPaused());
-    EXPECT_TRUE(service->requestBlockingScan()) << "the list runs again";
 }
 
 TEST_F(GripperServiceTest, AGripperLostWhileTheReconnectionActivatesEndsItResumed)

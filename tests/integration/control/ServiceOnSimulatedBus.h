@@ -34,7 +34,7 @@ protected:
             std::make_shared<Gripper::VK2FingerGripperFinder>(), std::make_shared<Gripper::SerialPortProvider>());
         list = std::make_shared<Gripper::GripperList>(scanner, false);
         service = std::make_unique<Gripper::GripperService>(
-            list, std::make_shared<Gripper::GripperSignalWaiter>(),
+            list, waiter,
             std::make_unique<Gripper::GripperFirmwareUpgradeService>(
                 &process, std::make_shared<Gripper::VKModbusCustomFactory>(),
                 std::make_shared<Gripper::VK2FingerGripperFactory>()));
@@ -71,6 +71,8 @@ protected:
     UpgradeToolStandIn tool{0, true};
     QProcessWrapper process;
     LogCapture log;
+    // A test may replace it before SetUp.
+    std::shared_ptr<Gripper::GripperSignalWaiter> waiter = std::make_shared<Gripper::GripperSignalWaiter>();
     std::shared_ptr<Gripper::GripperList> list;
     std::unique_ptr<Gripper::GripperService> service;
 };

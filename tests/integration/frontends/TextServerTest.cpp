@@ -1,13 +1,20 @@
 #include "DaemonOnToolPortTest.h"
+#include "Eventually.h"
 #include "QtPrinters.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QByteArray driverVersionAnswer = "VER KMB-2.0.0\n";
+// Commands that wait for the bus (a slave-id change, a bootloader jump, a blocking scan) are answered at their end.
+constexpr int longCommandMs = 15000;
+constexpr int slaveIdRegister = 434;
 
 // Daemon and simulated grippers, found and listed before each test.
 class TextServerTest : public DaemonOnToolPortTest
@@ -22,6 +29,26 @@ protected:
     std::unique_ptr<TextClient> connect()
     {
         return std::make_unique<TextClient>(bus.textPort());
+    }
+
+    // How long an uninvolved client waits for the answer to GET VER.
+    qint64 driverVersionAnswerMs()
+    {
+        auto client = connect();
+        QElapsedTimer clock;
+        clock.start();
+        client->send("GET VER\n");
+        const QByteArray answer = client->readLine();
+        return answer == driverVersionAnswer ? clock.elapsed() : TextClient::answerTimeoutMs;
+    }
+
+    // After the gripper left its bootloader: a resumed bus and a blocking scan find every gripper again.
+    void expectGrippersBackAfterResumeAndScan(TextClient& client)
+    {
+        EXPECT_EQ(client.set("MUTE 0"), "ack");
+        client.send("SET SCN_BLOCK\n");
+        EXPECT_EQ(client.read(3, longCommandMs), "ack");
+        EXPECT_EQ(client.getUntil("SID", DaemonOnToolPort::slaveIdList(slaveIds)), DaemonOnToolPort::slaveIdList(slaveIds));
     }
 };
 
@@ -225,7 +252,7 @@ TEST_F(TextServerTest, KeepsServingThroughGarbageFloodsAndManyClients)
     EXPECT_EQ(probe->get("SID"), "[9]");
     binary->send("\nGET VER\n");
     EXPECT_TRUE(binary->readUntilMatch(QRegularExpression("(.|\\n)*VER KMB-2\\.0\\.0\\n")).endsWith(driverVersionAnswer));
-#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps freed memory resident
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // quarantine and shadow memory stay resident
     EXPECT_LT(bus.daemon.residentKilobytes() - residentBefore, 16 * 1024);
 #endif
 }
@@ -236,6 +263,10 @@ TEST_F(TextServerTest, ServesOtherCommandsWhileABlockingScanWaits)
     auto other = connect();
     scanning->send("SET SCN_BLOCK\n");
     ASSERT_TRUE(bus.daemon.waitForLog("Blocking scan requested..."));
+    // Calls that read the list's bus, and an uninvolved client, are served at once.
+    other->send("GET SCN_PORT ttyVirtualTool\n");
+    EXPECT_EQ(other->readLine(promptAnswerMs), "SCN_PORT 0\n");
+    EXPECT_LT(driverVersionAnswerMs(), promptAnswerMs);
     scanning->send("GET VER\n");
     other->send("GET SID\n");
     EXPECT_EQ(other->readLine(), "SID [9]\n");
@@ -279,6 +310,101 @@ TEST_F(TextServerTest, RefusesABootloaderJumpOfAnAbsentGripperAndReconnectsTheOt
     EXPECT_EQ(client->read(3, DaemonOnToolPort::discoveryTimeoutMs), "nak");
     EXPECT_EQ(client->get("SID"), "[9]");
     EXPECT_EQ(client->get("DRI"), "RUNNING");
+}
+
+TEST_F(TextServerTest, RefusesASecondSlaveIdChangeOfAGripperAndServesEveryoneMeanwhile)
+{
+    auto first = connect();
+    auto second = connect();
+    auto other = connect();
+    first->send("SET NID 5\n");
+    // The change runs in one step of the list for seconds, from its write of the new id on.
+    ASSERT_TRUE(eventually([&] { return (bus.simulator->registerValue(9, slaveIdRegister) & 0xFF) == 5; }));
+
+    // Nobody waits for that step.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(other->set("MUTE 0"), "ack");
+    EXPECT_LT(clock.elapsed(), promptAnswerMs);
+    other->send("GET SCN_PORT ttyVirtualTool\n");
+    EXPECT_EQ(other->readLine(promptAnswerMs), "SCN_PORT 0\n");
+    EXPECT_LT(driverVersionAnswerMs(), promptAnswerMs);
+
+    second->send("SET NID 6\n");
+    EXPECT_EQ(second->read(3, longCommandMs), "nak");
+    EXPECT_EQ(first->read(3, longCommandMs), "ack");
+    EXPECT_EQ(other->getUntil("SID", "[5]"), "[5]");
+    EXPECT_TRUE(bus.daemon.waitForLog("updateGripperSlaveId: update slave id from  9  to  5"));
+    EXPECT_FALSE(bus.daemon.standardError().contains("updateGripperSlaveId: update slave id from  9  to  6"));
+}
+
+// Two clients ask for the jump of the same gripper, the second after a gap: one
+// jump at a time, and a jump that fails leaves the port to the gripper list.
+TEST_F(TwoGrippersTest, TwoBootloaderJumpsAtOnceAreTakenOneAtATime)
+{
+    for (int gapMs : {0, 20, 50, 100, 200, 400}) {
+        SCOPED_TRACE(gapMs);
+        auto first = connect();
+        auto second = connect();
+        first->send("SET BLD 1\n");
+        QThread::msleep(static_cast<unsigned long>(gapMs));
+        second->send("SET BLD 1\n");
+        EXPECT_EQ(first->read(3, longCommandMs), "ack");
+        EXPECT_EQ(second->read(3, longCommandMs), "nak");
+        EXPECT_EQ(bus.simulator->mode(), QStringLiteral("bootloader"));
+        bus.simulator->command(QStringLiteral("run"));
+        expectGrippersBackAfterResumeAndScan(*first);
+        if (HasFailure())
+            return;
+    }
+}
+
+// Many clients with mixed commands, each sent without waiting for the answers
+// before it; every command is answered, and the daemon serves on.
+TEST_F(TextServerTest, AnswersEveryOneOfManyMixedCommandsFromManyClients)
+{
+    const QByteArray commands[] = {"SET BLD 1\n", "SET MUTE 1\n",  "SET MUTE 0\n", "SET SCN_BLOCK\n",
+                                   "SET NID 9\n", "SET NID 3\n",   "SET ACT 1\n",  "SET ACT 0\n"};
+    constexpr int clientCount = 8;
+    constexpr int commandCount = 200;
+    QRandomGenerator random(1411);
+    std::vector<std::unique_ptr<TextClient>> clients;
+    for (int i = 0; i < clientCount; ++i)
+        clients.push_back(connect());
+    std::vector<int> sent(clientCount, 0);
+    for (int i = 0; i < commandCount; ++i) {
+        const int client = random.bounded(clientCount);
+        clients[client]->send(commands[random.bounded(int(std::size(commands)))]);
+        ++sent[client];
+        QThread::msleep(random.bounded(20u));
+        bus.daemon.standardError(); // keeps the daemon's log pipe from filling
+    }
+    const QDeadlineTimer deadline(60000);
+    for (int i = 0; i < clientCount; ++i) {
+        QByteArray answers;
+        while (answers.size() < 3 * sent[i] && !deadline.hasExpired()) {
+            answers += clients[i]->read(3 * sent[i] - answers.size(), 100);
+            bus.daemon.standardError();
+        }
+        EXPECT_EQ(answers.size(), 3 * sent[i]) << "client " << i;
+        EXPECT_TRUE(QRegularExpression("^((ack)|(nak))*$").match(QString::fromLatin1(answers)).hasMatch())
+            << answers.toStdString();
+        EXPECT_EQ(clients[i]->read(1, 0), QByteArray());
+    }
+
+    // The gripper answers under its old or its new id once it runs its firmware again.
+    auto client = connect();
+    if (bus.simulator->mode() == QStringLiteral("bootloader"))
+        bus.simulator->command(QStringLiteral("run"));
+    EXPECT_EQ(client->set("MUTE 0"), "ack");
+    client->send("SET SCN_BLOCK\n");
+    EXPECT_EQ(client->read(3, longCommandMs), "ack");
+    QByteArray ids;
+    EXPECT_TRUE(eventually([&] {
+        ids = client->get("SID");
+        return ids == "[9]" || ids == "[3]";
+    }, DaemonOnToolPort::discoveryTimeoutMs)) << ids.toStdString();
+    EXPECT_EQ(client->get("VER"), "KMB-2.0.0");
 }
 
 // Slave id 5 is never scanned for, so the tool port is scanned again by GET SCN_PORT.

@@ -67,6 +67,18 @@ TEST(WaitForSignalTest, SignalEmittedBeforeTheWaitIsNotSeen)
     EXPECT_TRUE(qWaitForSignalWhileProcessingEvents(&sender, &DelayedSignal::fired, 50ms));
 }
 
+// Nested waits end last-in, first-out: the outer one, whose signal came while
+// the inner one ran, returns only after the inner one and after its own time-out.
+TEST(WaitForSignalTest, ASignalThatCameDuringANestedWaitCountsAsArrived)
+{
+    DelayedSignal outer(50);
+    DelayedSignal never(100000);
+    bool innerTimedOut = false;
+    QTimer::singleShot(10, [&] { innerTimedOut = qWaitForSignalWhileProcessingEvents(&never, &DelayedSignal::fired, 300ms); });
+    EXPECT_FALSE(qWaitForSignalWhileProcessingEvents(&outer, &DelayedSignal::fired, 100ms));
+    EXPECT_TRUE(innerTimedOut);
+}
+
 TEST(SleepTest, SleepsForTheDurationWhileProcessingEvents)
 {
     bool timerRan = false;
