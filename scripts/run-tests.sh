@@ -5,15 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-dependencies.sh
-jobs=$(nproc)
+# The tests spend most of their time waiting for simulated grippers, the
+# daemon and their peers, not computing: three for each processor.
+jobs=$((3 * $(nproc)))
 
 run_sanitized() {
     local sanitizer=$1 label=$2
     ctest --test-dir build -N -L "$label" | grep -q 'Total Tests: [1-9]' || return 0
     BUILD_TARGET=test_executables ./scripts/build.sh "build-$label" -DSANITIZER="$sanitizer"
-    # These tests spend most of their time waiting for simulated grippers and
-    # the daemon, not computing: twice as many as there are processors.
-    ctest --test-dir "build-$label" -L "$label" -j "$((2 * jobs))" --output-on-failure --timeout 300
+    ctest --test-dir "build-$label" -L "$label" -j "$jobs" --output-on-failure --timeout 300
 }
 
 ./scripts/build.sh build
