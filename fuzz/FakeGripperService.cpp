@@ -125,7 +125,7 @@ bool GripperService::jumpToBootloader(int slaveId)
     return true;
 }
 
-bool GripperService::upgradeFirmware(int slaveId) const
+bool GripperService::upgradeFirmware(int slaveId)
 {
     if (!bus().inBootloader)
         throw GripperInBootloaderNotFoundException(slaveId);

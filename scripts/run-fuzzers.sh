@@ -22,15 +22,35 @@ cmake --build build-fuzz --target "${targets[@]}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for target in "${targets[@]}"; do
-    name=${target%_fuzzer}
+
+# One target's run; its log is shown in full when it fails.
+fuzz() {
+    local target=$1 name=${1%_fuzzer}
     mkdir -p "$scratch/$name"
     if ! ./build-fuzz/"$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \
         -rss_limit_mb=2048 -dict="fuzz/$name.dict" -artifact_prefix=build-fuzz/ -print_final_stats=1 \
         "$scratch/$name" "fuzz/corpus/$name" > "$scratch/$name.log" 2>&1; then
         cat "$scratch/$name.log"
-        exit 1
+        return 1
     fi
     echo "$target:"
     tail -n 6 "$scratch/$name.log"
+}
+
+# A fuzzer keeps one processor busy: as many run at once as there are processors.
+failed=0
+running=0
+for target in "${targets[@]}"; do
+    fuzz "$target" > "$scratch/$target.out" &
+    running=$((running + 1))
+    if [ "$running" -ge "$(nproc)" ]; then
+        wait -n || failed=1
+        running=$((running - 1))
+    fi
 done
+while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+done
+cat "$scratch"/*.out
+exit "$failed"

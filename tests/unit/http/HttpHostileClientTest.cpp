@@ -231,6 +231,9 @@ TEST_F(HttpHostileClientTest, ClientsThatNeverCompleteARequestAreClosedWhileOthe
     const QByteArray trickled = "GET / HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + QByteArray(100, 'x');
     const std::vector<QByteArray> openings = {"", "G@T / HTTP/1.1\r\n\r\n",
                                               "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf", ""};
+    // From before the first connection: no time-out of the server can have begun earlier.
+    QElapsedTimer clock;
+    clock.start();
     std::vector<std::unique_ptr<RawClient>> hostile;
     for (int i = 0; i < perKind * 4; ++i)
         hostile.push_back(std::make_unique<RawClient>(port()));
@@ -239,8 +242,6 @@ TEST_F(HttpHostileClientTest, ClientsThatNeverCompleteARequestAreClosedWhileOthe
         hostile[i]->send(openings[i % 4]);
     runEventsFor(100);
 
-    QElapsedTimer clock;
-    clock.start();
     qint64 slowest = 0;
     int answered = 0;
     int late = 0;
