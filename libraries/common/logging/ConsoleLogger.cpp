@@ -1,6 +1,6 @@
 #include "ConsoleLogger.h"
 
-#include <QTime>
+#include <QDateTime>
 #include <chrono>
 
 namespace logging {
@@ -29,11 +29,17 @@ void ConsoleLogger::log(QtMsgType type, const QMessageLogContext& context, const
 
 QByteArray ConsoleLogger::timeText()
 {
-    const QByteArray time = QTime::currentTime().toString(Qt::ISODate).toLatin1();
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return timeText(std::chrono::system_clock::now());
+}
+
+QByteArray ConsoleLogger::timeText(std::chrono::system_clock::time_point now)
+{
+    // Seconds and microseconds come from the same reading: two readings across
+    // a second's end would put a line almost a second before the one above it.
     const long long micros =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 1000 % 1000000;
-    return time + ':' + QByteArray::number(micros).rightJustified(6, '0');
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+    const QByteArray time = QDateTime::fromMSecsSinceEpoch(micros / 1000).time().toString(Qt::ISODate).toLatin1();
+    return time + ':' + QByteArray::number(micros % 1000000).rightJustified(6, '0');
 }
 
 void ConsoleLogger::consoleOut(int level, QtMsgType type, const QByteArray& time, const QByteArray& typeName,

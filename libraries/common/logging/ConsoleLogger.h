@@ -3,6 +3,7 @@
 #include "BaseLogger.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <cstdio>
 
 namespace logging {
@@ -19,8 +20,9 @@ public:
     static void consoleOut(int level, QtMsgType type, const QByteArray& time, const QByteArray& typeName,
                            const QByteArray& message, const QMessageLogContext& context, FILE* stream);
 
-    // Time of day as hh:mm:ss:uuuuuu, the microseconds zero-padded to six digits.
+    // Local time of day as hh:mm:ss:uuuuuu, the microseconds zero-padded to six digits.
     static QByteArray timeText();
+    static QByteArray timeText(std::chrono::system_clock::time_point now);
 
 protected:
     void log(QtMsgType type, const QMessageLogContext& context, const QString& message) override;

@@ -1,5 +1,6 @@
 #include "logging/ConsoleLogger.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
@@ -84,6 +85,18 @@ TEST(ConsoleLoggerTest, TimeHasSixMicrosecondDigits)
     const QRegularExpression pattern(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d{6}$"));
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(pattern.match(QString::fromLatin1(logging::ConsoleLogger::timeText())).hasMatch());
+}
+
+TEST(ConsoleLoggerTest, TimeTakesSecondsAndMicrosecondsFromOneReading)
+{
+    const qint64 noon = QDateTime(QDate(2024, 2, 29), QTime(12, 0, 0)).toMSecsSinceEpoch();
+    const auto at = [noon](qint64 microsAfterNoon) {
+        return std::chrono::system_clock::time_point(std::chrono::microseconds(noon * 1000 + microsAfterNoon));
+    };
+    EXPECT_EQ(logging::ConsoleLogger::timeText(at(-1)), "11:59:59:999999");
+    EXPECT_EQ(logging::ConsoleLogger::timeText(at(0)), "12:00:00:000000");
+    EXPECT_EQ(logging::ConsoleLogger::timeText(at(5)), "12:00:00:000005");
+    EXPECT_EQ(logging::ConsoleLogger::timeText(at(61999999)), "12:01:01:999999");
 }
 
 TEST(ConsoleLoggerTest, LinesFromSeveralThreadsNeverInterleave)
