@@ -96,6 +96,15 @@ public:
         return sent;
     }
 
+    // A receive buffer of the usual size, for reading what the daemon held back:
+    // with the small one, a busy machine can slow the window updates to a few
+    // per second, and reading the answers to hours.
+    void growReceiveBuffer()
+    {
+        const int receiveBuffer = 1024 * 1024;
+        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
+
     // Reads until done(what arrived) holds or nothing arrives for timeoutMs.
     QByteArray receive(const std::function<bool(const QByteArray&)>& done, int timeoutMs)
     {
@@ -139,6 +148,7 @@ TEST(DaemonAssemblyTest, HoldsBackAClientThatDoesNotTakeItsAnswersAndLosesNoComm
     const QByteArray value = "KMB-2.0.0";
     qint64 values = 0;
     int scanned = 0;
+    client.growReceiveBuffer();
     client.receive(
         [&](const QByteArray& received) {
             for (int at = received.indexOf(value, scanned); at >= 0; at = received.indexOf(value, scanned)) {
