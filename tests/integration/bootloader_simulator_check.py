@@ -6,43 +6,22 @@ and bootflux cannot share a protocol mistake."""
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
-SIMULATOR = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
-    os.path.dirname(__file__), "..", "fixtures", "gripper_simulator.py")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures"))
+from simulator_test_case import SimulatorTestCase  # noqa: E402
+
 ADDRESS = 0x08080000
 # Not a multiple of 4: stm32flash pads the last write with 0xFF.
 IMAGE = bytes((index * 7 + 3) & 0xFF for index in range(5001))
 
 
-class SimulatorAgainstStm32flash(unittest.TestCase):
+class SimulatorAgainstStm32flash(SimulatorTestCase):
     def setUp(self):
-        self.directory = tempfile.TemporaryDirectory()
-        self.link = os.path.join(self.directory.name, "tnt0")
-        self.simulator = subprocess.Popen(
-            ["/usr/bin/python3", SIMULATOR, "--ids", "", "--bootloader", "--link", self.link],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.assertTrue(self.simulator.stdout.readline().startswith("ready "))
+        self.start_simulator("--ids", "", "--bootloader")
         self.image = self.path("image.bin")
         with open(self.image, "wb") as file:
             file.write(IMAGE)
-
-    def tearDown(self):
-        self.simulator.stdin.close()
-        self.simulator.wait(timeout=5)
-        self.simulator.stdout.close()
-        self.directory.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.directory.name, name)
-
-    def command(self, line):
-        self.simulator.stdin.write(line + "\n")
-        self.simulator.stdin.flush()
-        answer = self.simulator.stdout.readline().strip()
-        self.assertTrue(answer.startswith("ok"), answer)
-        return answer[3:]
 
     def stm32flash(self, *arguments):
         # A pseudo-terminal has no parity: 8 data bits, no parity, one stop bit.

@@ -3,9 +3,7 @@
 implementation of Modbus RTU independent of the driver's."""
 
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
 
 import serial
@@ -14,35 +12,19 @@ from pymodbus.framer.rtu_framer import ModbusRtuFramer
 from pymodbus.pdu import ExceptionResponse
 from pymodbus.register_read_message import ReadHoldingRegistersRequest
 
-SIMULATOR = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
-    os.path.dirname(__file__), "..", "fixtures", "gripper_simulator.py")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures"))
+from simulator_test_case import SimulatorTestCase  # noqa: E402
 
 
-class SimulatorAgainstPymodbus(unittest.TestCase):
+class SimulatorAgainstPymodbus(SimulatorTestCase):
     def setUp(self):
-        self.directory = tempfile.TemporaryDirectory()
-        self.link = os.path.join(self.directory.name, "tnt0")
-        self.simulator = subprocess.Popen(
-            ["/usr/bin/python3", SIMULATOR, "--ids", "9,3", "--link", self.link],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.assertTrue(self.simulator.stdout.readline().startswith("ready "))
+        self.start_simulator("--ids", "9,3")
         # pymodbus 3.0.0rc1 keeps only whole seconds of its time-out.
         self.client = ModbusSerialClient(self.link, baudrate=115200, timeout=1, retries=0)
         self.assertTrue(self.client.connect())
 
     def tearDown(self):
         self.client.close()
-        self.simulator.stdin.close()
-        self.simulator.wait(timeout=5)
-        self.simulator.stdout.close()
-        self.directory.cleanup()
-
-    def command(self, line):
-        self.simulator.stdin.write(line + "\n")
-        self.simulator.stdin.flush()
-        answer = self.simulator.stdout.readline().strip()
-        self.assertTrue(answer.startswith("ok"), answer)
-        return answer[3:]
 
     def read(self, address, count, slave):
         return self.client.read_holding_registers(address, count, slave=slave)
