@@ -5,9 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-dependencies.sh
-# The tests spend most of their time waiting for simulated grippers, the
-# daemon and their peers, not computing: three for each processor.
-jobs=$((3 * $(nproc)))
+# Most tests spend their time waiting for simulated grippers, the daemon and
+# their peers, not computing: four more than there are processors. Not a
+# multiple of them: the tests that compute (sanitized HTTP loads) then crowd
+# a large machine's memory and miss their deadlines.
+jobs=$(($(nproc) + 4))
 
 run_sanitized() {
     local sanitizer=$1 label=$2
