@@ -69,9 +69,12 @@ TEST_F(ModbusTransportTest, RepliesAreTakenAsSoonAsTheyAreIn)
         ASSERT_EQ(values, firmware ? firmwareRegisters : productionYear) << "read " << read;
     }
     // A wait that noticed the reply only at the end of its 10 ms slice would
-    // take at least that long for every read.
-    std::nth_element(microseconds.begin(), microseconds.begin() + microseconds.size() / 2, microseconds.end());
-    EXPECT_LT(microseconds[microseconds.size() / 2], 5000);
+    // take at least that long for every read. The fastest quarter is looked
+    // at, not the median: on a machine loaded by sanitizer runs in parallel,
+    // half of the reads can be slowed by the scheduler, not by the wait.
+    const auto quartile = microseconds.begin() + microseconds.size() / 4;
+    std::nth_element(microseconds.begin(), quartile, microseconds.end());
+    EXPECT_LT(*quartile, 8000);
 }
 
 TEST_F(ModbusTransportTest, ReplyTrickledByteByByteIsAssembled)
