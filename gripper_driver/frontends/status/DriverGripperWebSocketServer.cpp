@@ -2,6 +2,7 @@
 
 #include "PeerAddress.h"
 #include "UpgradeRequestLimit.h"
+#include "logging/LogText.h"
 #include "WebSocketApplication.h"
 
 #include <QDebug>
@@ -122,7 +123,7 @@ void DriverGripperWebSocketServer::onWebsocketMessageReceived(QWebSocket* webSoc
 {
     // Logged as text up to its first zero byte.
     qInfo() << "Message received on websocket from: " << peerAddress(webSocket).constData() << ": "
-            << message.constData();
+            << logging::LogText::plain(QString::fromUtf8(message.constData()));
 }
 
 void DriverGripperWebSocketServer::onWebsocketClose(QWebSocket* webSocket)

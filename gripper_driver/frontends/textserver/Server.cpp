@@ -4,6 +4,7 @@
 #include "GripperNotFoundException.h"
 #include "service/GripperService.h"
 #include "InvalidGripperModeException.h"
+#include "logging/LogText.h"
 #include "TextProtocol.h"
 #include "TextVariables.h"
 
@@ -170,8 +171,9 @@ void Server::decodeSetVariables(QTcpSocket* socket, const QString& command, int 
 {
     const QPointer<QTcpSocket> client(socket);
     QByteArray answer = __acknowledge;
+    bool unhandledLogged = false;
     for (const TextProtocol::SetPair& pair : TextProtocol::parseSetPairs(command)) {
-        qInfo() << "SET COMMAND: " << pair.variable << ": " << static_cast<int>(pair.byte);
+        qInfo() << "SET COMMAND: " << logging::LogText::quoted(pair.variable) << ": " << static_cast<int>(pair.byte);
         if (pair.variable == __socketSlaveId) {
             if (!selectSlaveId(client, pair.byte))
                 answer = __notAcknowledge;
@@ -186,7 +188,11 @@ void Server::decodeSetVariables(QTcpSocket* socket, const QString& command, int 
                 answer = __notAcknowledge;
                 break;
             case TextVariables::SetOutcome::Unhandled:
-                qInfo() << "SET UNHANDLED REQUEST :" << command;
+                // Once per command: a command of many unknown variables would
+                // otherwise write itself into the log as many times.
+                if (!unhandledLogged)
+                    qInfo() << "SET UNHANDLED REQUEST :" << logging::LogText::quoted(command);
+                unhandledLogged = true;
                 break;
             case TextVariables::SetOutcome::Unchanged:
                 break;

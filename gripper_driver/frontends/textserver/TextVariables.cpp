@@ -2,6 +2,7 @@
 
 #include "service/GripperService.h"
 #include "Server.h"
+#include "logging/LogText.h"
 
 #include <QDebug>
 #include <QHash>
@@ -132,7 +133,7 @@ QString slaveIdList(const GripperService& service)
 // "0" when grippers answer on the port, "1" when none does.
 QString scanPort(const GripperService& service, const QString& portName)
 {
-    qInfo() << "SCN_PORT value :" << portName;
+    qInfo() << "SCN_PORT value :" << logging::LogText::quoted(portName);
     const bool found = service.requestScanPort(portName);
     qInfo() << "SCN_PORT answer :" << found;
     return found ? QStringLiteral("0") : QStringLiteral("1");

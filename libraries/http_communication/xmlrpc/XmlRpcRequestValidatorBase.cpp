@@ -1,5 +1,6 @@
 #include "xmlrpc/XmlRpcRequestValidatorBase.h"
 
+#include "logging/LogText.h"
 #include "xmlrpc/XmlRpcRequest.h"
 #include "xmlrpc/XmlRpcValue.h"
 
@@ -33,8 +34,9 @@ XmlRpcRequestValidatorResult XmlRpcRequestValidatorBase::validateRequest(const X
         const XmlRpcValue* value = parameters.at(n)->value();
         const XmlRpcRequestValidatorResult result = paramValidators.at(n)->validate(value);
         if (result.status != XmlRpcRequestValidatorResult::RequestOk) {
-            validationLog() << "xmlrpc request" << request.methodName() << "failed validation for parameter" << n
-                            << "with value" << value->valueString();
+            validationLog() << "xmlrpc request" << logging::LogText::quoted(request.methodName())
+                            << "failed validation for parameter" << n << "with value"
+                            << logging::LogText::quoted(value->valueString());
             return XmlRpcRequestValidatorResult(result.status, n);
         }
     }
@@ -87,7 +89,7 @@ QString XmlRpcRequestValidatorBase::longToHtml() const
 
 void XmlRpcRequestValidatorBase::logFailure(const XmlRpcRequest& request, const char* text) const
 {
-    validationLog() << "xmlrpc request" << request.methodName() << text;
+    validationLog() << "xmlrpc request" << logging::LogText::quoted(request.methodName()) << text;
 }
 
 } // namespace HttpCommunication

@@ -1,6 +1,7 @@
 #include "xmlrpc/XmlRpcServer.h"
 
 #include "http/HttpResponder.h"
+#include "logging/LogText.h"
 #include "xmlrpc/XmlRpcRequest.h"
 #include "xmlrpc/XmlRpcResponseFault.h"
 
@@ -96,7 +97,7 @@ XmlRpcResponse* XmlRpcServer::executeXmlRpcMethod(const XmlRpcRequest* request, 
 
 XmlRpcResponse* XmlRpcServer::processUnknownXmlRpcRequest(const XmlRpcRequest* request) const
 {
-    qInfo() << "Processing unknown Xml Rpc request: " << request->methodName();
+    qInfo() << "Processing unknown Xml Rpc request: " << logging::LogText::quoted(request->methodName());
     return new XmlRpcResponseFault(2, QStringLiteral("unknown function: %1").arg(request->methodName()));
 }
 
