@@ -8,6 +8,10 @@ namespace StBootloaderFrames {
 namespace {
 
 constexpr char extendedEraseCode = 0x44;
+// The bootloader writes whole 32-bit words: a Write Memory byte count is a
+// multiple of 4, and the bytes beyond the data are those of erased flash.
+constexpr int writeGranularity = 4;
+constexpr char erasedByte = '\xFF';
 
 // Positions of a Get reply that must hold these bytes: version 3.1, then Get,
 // Get ID, Read Memory, Go and Write Memory (position 4, Get Version, is not
@@ -65,7 +69,9 @@ QByteArray extendedEraseFrame(quint16 first, quint16 count)
 
 QByteArray writeDataFrame(const QByteArray& data, int n)
 {
-    return withChecksum(static_cast<char>(n - 1) + data.left(n));
+    const int padded = (n + writeGranularity - 1) / writeGranularity * writeGranularity;
+    const QByteArray bytes = data.left(n) + QByteArray(padded - n, erasedByte);
+    return withChecksum(static_cast<char>(padded - 1) + bytes);
 }
 
 QByteArray readCountFrame(int n)

@@ -22,7 +22,8 @@ QByteArray addressFrame(quint32 address);
 QByteArray eraseFrame(quint8 first, quint8 count);
 // Extended Erase: the same with two bytes, most significant first, for each number.
 QByteArray extendedEraseFrame(quint16 first, quint16 count);
-// Write Memory: (n - 1), the first n bytes of data, then the checksum.
+// Write Memory: the first n bytes of data padded with 0xFF to a multiple of 4
+// bytes, preceded by their count less one and followed by the checksum.
 QByteArray writeDataFrame(const QByteArray& data, int n);
 // Read Memory: (n - 1) and its complement.
 QByteArray readCountFrame(int n);

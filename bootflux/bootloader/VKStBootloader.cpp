@@ -8,6 +8,7 @@
 #include <QMetaEnum>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -139,10 +140,17 @@ int VKStBootloader::getAddressSector(unsigned int address) const
 
 VKStBootloader::Error VKStBootloader::erase(unsigned int address, unsigned int size)
 {
-    // The last sector is the one of the first byte after the image.
+    // Exactly the sectors that hold the image's bytes: a sector after an
+    // image that ends on its boundary keeps what it holds.
     const int first = getAddressSector(address);
-    const int last = getAddressSector(address + size);
-    if (first < 0 || last < 0)
+    if (first < 0)
+        return INVALID_ADDRESS_ERROR;
+    if (size == 0)
+        return ST_NO_ERROR;
+    const quint64 lastByte = static_cast<quint64>(address) + size - 1;
+    const bool wraps = lastByte > std::numeric_limits<quint32>::max();
+    const int last = wraps ? -1 : getAddressSector(static_cast<unsigned int>(lastByte));
+    if (last < 0)
         return INVALID_ADDRESS_ERROR;
     const int count = last - first + 1;
     if (extendedErase)
@@ -228,7 +236,13 @@ VKStBootloader::Error VKStBootloader::prepareDownload(const QString& file, unsig
     if (!isConnectedToBootloader())
         return NOT_CONNECTED_ERROR;
     const Error result = readFile(file, image);
-    return result == ST_NO_ERROR ? erase(address, static_cast<unsigned int>(image.size())) : result;
+    if (result != ST_NO_ERROR)
+        return result;
+    // Erasing for an empty image would leave the device nothing to start but
+    // erased flash: such a file is refused before anything is erased.
+    if (image.isEmpty())
+        return FILE_NOT_FOUND_ERROR;
+    return erase(address, static_cast<unsigned int>(image.size()));
 }
 
 VKStBootloader::Error VKStBootloader::download(QString file, unsigned int address)

@@ -63,11 +63,11 @@ public:
     // The flash sector that holds the address for the product identified, or -1.
     int getAddressSector(unsigned int address) const;
 
-    // Erases the sectors from the one holding address to the one holding address + size.
+    // Erases the sectors that hold the size bytes from address on; none for size 0.
     Error erase(unsigned int address, unsigned int size);
     Error eraseSector(unsigned char first, unsigned char count);
     Error eraseSectorExtended(unsigned short first, unsigned short count);
-    // n from 1 to 256.
+    // n from 1 to 256; the frame is padded with 0xFF to a multiple of 4 bytes.
     Error writeMem(unsigned int address, QByteArray& data, unsigned short n);
     // Appends the n bytes read to out; n from 1 to 256.
     Error readMem(unsigned int address, QByteArray& out, unsigned short n);
@@ -104,7 +104,8 @@ private:
     Error sendCommandAndAddress(const QByteArray& command, unsigned int address, ReplyCheck accepts);
     Error readFile(const QString& file, QByteArray& contents) const;
     Error eraseWith(const QByteArray& command, const QByteArray& frame, int count);
-    // Port test, file read and erase that both downloads begin with.
+    // Port test, file read and erase that both downloads begin with; an empty
+    // file is refused as FILE_NOT_FOUND_ERROR.
     Error prepareDownload(const QString& file, unsigned int address, QByteArray& image);
 
     QSerialPort serialPort;

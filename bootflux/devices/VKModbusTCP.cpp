@@ -3,7 +3,6 @@
 #include "qt/EventLoopWaits.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <chrono>
 #include <memory>
 
@@ -27,6 +26,12 @@ VKModbusAbstract::VKModbusError errorOf(QModbusDevice::Error error)
     }
 }
 
+// A reply that did not finish within its bound has timed out.
+VKModbusAbstract::VKModbusError outcomeOf(const QModbusReply& reply, bool finished)
+{
+    return finished ? errorOf(reply.error()) : VKModbusAbstract::TimeoutError;
+}
+
 quint8 exceptionCodeOf(const QModbusReply& reply)
 {
     const QModbusResponse answer = reply.rawResult();
@@ -37,7 +42,7 @@ quint8 exceptionCodeOf(const QModbusReply& reply)
 
 VKModbusTCP::VKModbusTCP(const VKModbusTCPConfiguration& configuration, QObject* parent) : VKModbusAbstract(parent)
 {
-    connect(&modbusClient, &QModbusClient::stateChanged, this, &VKModbusTCP::onModbusStateChanged);
+    connect(&modbusClient, &QModbusDevice::stateChanged, this, &VKModbusTCP::onModbusStateChanged);
     qInfo() << "VKModbusTCP: " << configuration.address << ":" << configuration.port;
     modbusClient.setConnectionParameter(QModbusDevice::NetworkPortParameter, configuration.port);
     modbusClient.setConnectionParameter(QModbusDevice::NetworkAddressParameter, configuration.address);
@@ -113,8 +118,7 @@ QVector<quint16> VKModbusTCP::readRegisters(quint8 slaveId, quint16 address, qui
         setError(InternalError);
         return {};
     }
-    waitUntilFinished(*reply);
-    const VKModbusError outcome = errorOf(reply->error());
+    const VKModbusError outcome = outcomeOf(*reply, waitUntilFinished(*reply));
     setError(outcome);
     return outcome == NoError ? reply->result().values() : QVector<quint16>();
 }
@@ -132,8 +136,7 @@ bool VKModbusTCP::writeRegisters(quint8 slaveId, quint16 address, const QVector<
         setError(InternalError);
         return false;
     }
-    waitUntilFinished(*reply);
-    const VKModbusError outcome = errorOf(reply->error());
+    const VKModbusError outcome = outcomeOf(*reply, waitUntilFinished(*reply));
     setError(outcome);
     if (outcome != NoError)
         qCritical() << "Error received during write to slave " << int(slaveId) << " [" << address << "]: "
@@ -146,11 +149,11 @@ QModbusReply* VKModbusTCP::readWriteAsync(quint8 slaveId, const QModbusDataUnit&
     return modbusClient.sendReadWriteRequest(read, write, slaveId);
 }
 
-void VKModbusTCP::waitUntilFinished(QModbusReply& reply)
+bool VKModbusTCP::waitUntilFinished(QModbusReply& reply) const
 {
-    if (reply.isFinished())
-        return;
-    QEventLoop loop;
-    connect(&reply, &QModbusReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    // Each try may end in a reopening of the connection, which takes up to a try's time-out.
+    const std::chrono::milliseconds bound(2 * (modbusClient.numberOfRetries() + 1) * modbusClient.timeout());
+    if (!reply.isFinished())
+        qWaitForSignalWhileProcessingEvents(&reply, &QModbusReply::finished, bound);
+    return reply.isFinished();
 }

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "ModbusTcpClient.h"
 #include "VKModbusAbstract.h"
 #include "VKModbusTCPConfiguration.h"
 
 #include <QModbusDataUnit>
 #include <QModbusReply>
-#include <QModbusTcpClient>
 
-// Modbus transport over TCP on Qt's client: each request is sent by the client
-// and waited for in a local event loop, so that the caller sees a blocking
-// call. Reads are of input registers (function 0x04), writes of holding
-// registers. Connecting takes up to the constraints' retries, each given the
+// Modbus transport over TCP: each request is sent by the client and waited
+// for in a local event loop, so that the caller sees a blocking call. Reads
+// are of input registers (function 0x04), writes of holding registers.
+// Connecting takes up to the constraints' retries, each given the
 // constraints' timeout: (100, 10, 10) from the constructor.
 class VKModbusTCP : public VKModbusAbstract
 {
@@ -38,8 +38,10 @@ public:
     QString hostAddress() const;
 
 private:
-    // Runs a local event loop until the reply has finished.
-    static void waitUntilFinished(QModbusReply& reply);
+    // Runs a local event loop until the reply has finished, or for as long as
+    // the client's tries and a reopening of its connection may take; true
+    // when the reply has finished.
+    bool waitUntilFinished(QModbusReply& reply) const;
 
-    QModbusTcpClient modbusClient;
+    ModbusTcpClient modbusClient;
 };

@@ -32,7 +32,7 @@ bool VkTcpSocketClient::isReconnecting() const
 
 bool VkTcpSocketClient::shouldRetryConnection() const
 {
-    return isReconnecting() && !socket->isConnected();
+    return isReconnecting() && !closedByUser && !socket->isConnected();
 }
 
 void VkTcpSocketClient::setupReconnectionTimerIfNecessary(const std::chrono::milliseconds& interval)
@@ -59,6 +59,7 @@ void VkTcpSocketClient::stopReconenctionTimerIfNecessary()
 void VkTcpSocketClient::connectToHost()
 {
     qInfo() << "VkTcpSocketClient::connectToHost() on " << host.c_str() << ":" << port;
+    closedByUser = false;
     socket->connectToHost(host, port);
     startReconnectionTimerIfNecessary();
 }
@@ -87,8 +88,7 @@ void VkTcpSocketClient::onDisconnected()
 
 void VkTcpSocketClient::close()
 {
-    // Closing a connected socket reports the disconnection, which starts the
-    // timer: stopped afterwards, it stays stopped until the next connectToHost.
-    socket->close();
+    closedByUser = true;
     stopReconenctionTimerIfNecessary();
+    socket->close();
 }

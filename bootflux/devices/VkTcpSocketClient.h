@@ -10,7 +10,8 @@
 // A client of one host and port. Given a timer it reconnects: each connection
 // attempt, and each loss of the connection, starts the single-shot timer, and
 // when it runs out with the socket neither connected nor still trying, the
-// client connects again. Without a timer it connects once.
+// client connects again. Without a timer it connects once. After close() it
+// stays closed until the next connectToHost().
 class VkTcpSocketClient : public QObject
 {
     Q_OBJECT
@@ -45,4 +46,7 @@ private:
     std::unique_ptr<VkTimer> reconnectionTimer;
     std::string host;
     int port;
+    // Set by close(): a disconnection that comes after it, once the socket has
+    // sent what it still held, starts no reconnection.
+    bool closedByUser = false;
 };

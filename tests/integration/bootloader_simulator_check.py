@@ -43,6 +43,10 @@ class SimulatorAgainstStm32flash(SimulatorTestCase):
                 self.assertIn("Device ID    : 0x0%s" % product, run.stdout)
                 self.assertEqual(self.flash(len(IMAGE) + 3), IMAGE + b"\xff" * 3)
                 self.assertEqual(self.command("boot erasures"), erasure)
+                # Whole words only: the simulator refuses other byte counts, as the device does.
+                writes = [int(count) for count in self.command("boot writes").split()]
+                self.assertEqual([count % 4 for count in writes], [0] * len(writes))
+                self.assertEqual(sum(writes), len(IMAGE) + 3)
                 self.assertEqual(self.command("boot went"), "%08x" % ADDRESS)
                 self.command("jump")
 

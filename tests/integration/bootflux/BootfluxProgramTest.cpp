@@ -162,10 +162,27 @@ TEST_F(BootfluxProgramTest, EndsEachFailureWithItsTextAndStatus)
     EXPECT_EQ(readTestFile(upload), QByteArray());
 }
 
-TEST_F(BootfluxProgramTest, AnEmptyImageErasesOneSectorAndWritesNothing)
+TEST_F(BootfluxProgramTest, RefusesAnEmptyImageBeforeErasingAnything)
 {
-    const ChildProgramResult result = run({"-d", "-f", write(QStringLiteral("empty.bin"), {})});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardError, "downloading\n");
+    const QByteArray application = firmwareImage(64);
+    simulator.loadFlash(address, application);
+    const ChildProgramResult result = run({"-d", "-g", "-f", write(QStringLiteral("empty.bin"), {})});
+    EXPECT_EQ(result.exitCode, 68);
+    EXPECT_EQ(result.standardError, "downloading\n\"invalid download\"\n");
+    EXPECT_EQ(simulator.bootloaderCommand(QStringLiteral("erasures")), QString());
+    EXPECT_EQ(simulator.bootloaderCommand(QStringLiteral("went")), QStringLiteral("none"));
+    EXPECT_EQ(simulator.flash(address, application.size()), application);
+}
+
+TEST_F(BootfluxProgramTest, AnImageEndingOnASectorBoundaryLeavesTheNextSectorIntact)
+{
+    const quint32 nextSector = address + 128 * 1024;
+    const QByteArray kept = firmwareImage(64, 5);
+    simulator.loadFlash(nextSector, kept);
+    const QByteArray image = firmwareImage(128 * 1024);
+    const ChildProgramResult result = run({"-d", "-f", write(QStringLiteral("sector.bin"), image)});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
     EXPECT_EQ(simulator.bootloaderCommand(QStringLiteral("erasures")), QStringLiteral("44:8"));
+    EXPECT_EQ(simulator.flash(address, image.size()), image);
+    EXPECT_EQ(simulator.flash(nextSector, kept.size()), kept);
 }

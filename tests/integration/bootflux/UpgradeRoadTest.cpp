@@ -24,7 +24,7 @@ protected:
         const QDir workingDirectory(bus.daemon.workingDirectory());
         ASSERT_TRUE(QFile::link(QStringLiteral(BOOTFLUX_PATH), workingDirectory.filePath(QStringLiteral("bootflux"))));
         ASSERT_TRUE(workingDirectory.mkpath(QStringLiteral("firmware")));
-        writeTestFile(workingDirectory.filePath(firmwarePath), firmware);
+        writeFirmware(firmware);
         client = std::make_unique<TextClient>(bus.textPort());
         ASSERT_EQ(client->getUntil("SID", "[9]", DaemonOnToolPort::discoveryTimeoutMs), "[9]");
     }
@@ -33,6 +33,11 @@ protected:
     {
         if (HasFailure())
             std::cerr << "Daemon log:\n" << bus.daemon.standardError().toStdString();
+    }
+
+    void writeFirmware(const QByteArray& contents)
+    {
+        writeTestFile(QDir(bus.daemon.workingDirectory()).filePath(firmwarePath), contents);
     }
 
     // SET UPG 1 after the jump; the tool runs while GET UPG answers 1.
@@ -77,4 +82,18 @@ TEST_F(UpgradeRoadTest, AFailedUpgradeEndsAndARetryWritesTheFirmwareAndBringsThe
     EXPECT_EQ(client->set("MUTE 0"), "ack");
     EXPECT_EQ(client->getUntil("SID", "[9]", DaemonOnToolPort::discoveryTimeoutMs), "[9]");
     EXPECT_EQ(client->get("FWV"), "KA7-1.6.15");
+}
+
+TEST_F(UpgradeRoadTest, AnEmptyFirmwareFileFailsTheToolAndLeavesTheApplicationInPlace)
+{
+    bus.simulator->loadFlash(firmwareAddress, firmware);
+    writeFirmware({});
+    ASSERT_EQ(client->set("BLD 1"), "ack");
+    // The tool starts, so the request is taken; its failure shows in the log.
+    upgrade();
+    EXPECT_TRUE(bus.daemon.waitForLog("\\\"invalid download\\\"\\n\""));
+    EXPECT_TRUE(bus.daemon.waitForLog("completed with exit code 68 which is an error"));
+    EXPECT_EQ(bus.simulator->bootloaderCommand(QStringLiteral("erasures")), QString());
+    EXPECT_EQ(bus.simulator->bootloaderCommand(QStringLiteral("went")), QStringLiteral("none"));
+    EXPECT_EQ(bus.simulator->flash(firmwareAddress, firmware.size()), firmware);
 }

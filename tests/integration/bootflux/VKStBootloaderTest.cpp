@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -95,32 +96,67 @@ TEST_F(VKStBootloaderTest, DownloadEmitsEachProgressValueOnce)
     EXPECT_EQ(simulator.flash(address, 200 * 128), firmwareImage(200 * 128));
 }
 
-TEST_F(VKStBootloaderTest, ErasesTheSectorsOfEachProductWithItsEraseCommand)
+TEST_F(VKStBootloaderTest, ErasesExactlyTheSectorsThatHoldTheImage)
 {
     struct EraseCase
     {
         const char* product;
         const char* eraseCommand;
-        int size;
+        quint32 start;
+        unsigned int size;
         const char* erasures;
+        // Where data beyond the image must survive the erase.
+        quint32 kept;
     };
     const EraseCase cases[] = {
-        // An image ending on a sector boundary also erases the next sector.
-        {"419", "44", 128 * 1024, "44:8,9"},
-        {"413", "43", 100, "43:8"},
-        {"450", "44", 100, "44:4"},
-        // An empty image erases the sector of its address and writes nothing.
-        {"419", "44", 0, "44:8"},
+        // 128 KiB at 0x08080000 fill sector 8 of the F4 lines and sector 4 of
+        // the H7 line, ending on its boundary.
+        {"413", "43", 0x08080000, 128 * 1024, "43:8", 0x080A0000},
+        {"419", "44", 0x08080000, 128 * 1024, "44:8", 0x080A0000},
+        {"450", "44", 0x08080000, 128 * 1024, "44:4", 0x080A0000},
+        // 64 KiB at the start fill the four 16 KiB sectors of the F4 lines and
+        // half of the first sector of the H7 line.
+        {"413", "43", 0x08000000, 64 * 1024, "43:0,1,2,3", 0x08010000},
+        {"419", "44", 0x08000000, 64 * 1024, "44:0,1,2,3", 0x08010000},
+        {"450", "44", 0x08000000, 64 * 1024, "44:0", 0x08020000},
+        // One byte more reaches into the next sector.
+        {"419", "44", 0x08080000, 128 * 1024 + 1, "44:8,9", 0x080C0000},
+        // The last sector of the flash window can be erased.
+        {"419", "44", 0x081E0000, 128 * 1024, "44:23", 0x081DFFF0},
     };
+    const QByteArray kept = firmwareImage(16, 5);
     for (const EraseCase& c : cases) {
-        SCOPED_TRACE(c.product);
+        SCOPED_TRACE(testing::Message() << c.product << " " << std::hex << c.start << " " << std::dec << c.size);
         simulator.bootloaderCommand(QStringLiteral("product %1").arg(QLatin1String(c.product)));
         simulator.bootloaderCommand(QStringLiteral("erase %1").arg(QLatin1String(c.eraseCommand)));
+        simulator.loadFlash(c.kept, kept);
         connectAndIdentify();
-        EXPECT_EQ(bootloader.erase(address, static_cast<unsigned int>(c.size)), VKStBootloader::ST_NO_ERROR);
+        EXPECT_EQ(bootloader.erase(c.start, c.size), VKStBootloader::ST_NO_ERROR);
         EXPECT_EQ(simulator.bootloaderCommand(QStringLiteral("erasures")), QLatin1String(c.erasures));
+        EXPECT_EQ(simulator.flash(c.kept, kept.size()), kept);
     }
-    EXPECT_EQ(bootloader.download(file({}), address), VKStBootloader::ST_NO_ERROR);
+}
+
+TEST_F(VKStBootloaderTest, WritesWholeWordsAndComparesOnlyTheImage)
+{
+    connectAndIdentify();
+    for (int size : {1, 3, 127, 129, 16385}) {
+        for (bool verified : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size << (verified ? " verified" : ""));
+            const QByteArray image = firmwareImage(size);
+            const QString path = file(image);
+            const Error result =
+                verified ? bootloader.downloadAndVerify(path, address) : bootloader.download(path, address);
+            EXPECT_EQ(result, VKStBootloader::ST_NO_ERROR);
+            const QStringList writes =
+                simulator.bootloaderCommand(QStringLiteral("writes")).split(' ', Qt::SkipEmptyParts);
+            EXPECT_EQ(writes.size(), (size + 127) / 128);
+            for (const QString& count : writes)
+                EXPECT_EQ(count.toInt() % 4, 0) << count.toStdString();
+            EXPECT_EQ(simulator.flash(address, size + 8), image + QByteArray(8, '\xff'));
+            EXPECT_EQ(bootloader.verify(path, address), VKStBootloader::ST_NO_ERROR);
+        }
+    }
 }
 
 TEST_F(VKStBootloaderTest, RefusesUnknownIdentities)
@@ -226,11 +262,15 @@ TEST_F(VKStBootloaderTest, FilesAndRangesThatCannotBeTransferred)
     EXPECT_EQ(bootloader.upload(uploaded, address, 0), VKStBootloader::NOT_CONNECTED_ERROR);
     EXPECT_EQ(readTestFile(uploaded), QByteArray());
 
-    // An image reaching exactly the end of the 2 MB window, or an address
-    // outside it, is refused before a byte is sent.
+    // An image reaching beyond the end of the 2 MB window, or an address
+    // outside it, is refused before a byte is sent; an empty image too, as a
+    // missing file, and an erase of 0 bytes erases nothing.
     const int replies = simulator.replyCount();
-    EXPECT_EQ(bootloader.erase(0x081FFF00, 0x100), VKStBootloader::INVALID_ADDRESS_ERROR);
+    EXPECT_EQ(bootloader.erase(0x081FFF00, 0x101), VKStBootloader::INVALID_ADDRESS_ERROR);
     EXPECT_EQ(bootloader.download(file(firmwareImage(8)), 0x00080000), VKStBootloader::INVALID_ADDRESS_ERROR);
+    EXPECT_EQ(bootloader.download(file({}), address), VKStBootloader::FILE_NOT_FOUND_ERROR);
+    EXPECT_EQ(bootloader.downloadAndVerify(file({}), address), VKStBootloader::FILE_NOT_FOUND_ERROR);
+    EXPECT_EQ(bootloader.erase(address, 0), VKStBootloader::ST_NO_ERROR);
     EXPECT_EQ(simulator.replyCount(), replies);
     EXPECT_EQ(simulator.bootloaderCommand(QStringLiteral("erasures")), QString());
 }

@@ -1,10 +1,14 @@
 #include "LogCapture.h"
 #include "ModbusTcpServer.h"
+#include "QtPrinters.h"
+#include "ScriptedModbusTcpPeer.h"
 #include "TextClient.h"
 #include "devices/VKModbusTCP.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +50,26 @@ TEST_F(ModbusTcpTest, ReadsInputRegistersAndWritesHoldingRegisters)
     EXPECT_EQ(server.holdingRegister(5), 77);
     EXPECT_EQ(server.holdingRegister(6), 78);
     EXPECT_EQ(modbus.readRegisters(9, 5, 2, QModbusDataUnit::HoldingRegisters), (QVector<quint16>{77, 78}));
+}
+
+TEST_F(ModbusTcpTest, ReadsCoilsAndReadsAndWritesInOneRequest)
+{
+    ASSERT_TRUE(modbus.connectToDevice());
+    EXPECT_EQ(modbus.readRegisters(9, 2, 10, QModbusDataUnit::Coils),
+              (QVector<quint16>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(modbus.error(), VKModbusAbstract::NoError);
+
+    const std::unique_ptr<QModbusReply> reply(
+        modbus.readWriteAsync(9, QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 20, 3),
+                              QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 21, QVector<quint16>{7, 8})));
+    ASSERT_NE(reply, nullptr);
+    EXPECT_FALSE(reply->isFinished());
+    QSignalSpy finished(reply.get(), &QModbusReply::finished);
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_EQ(reply->error(), QModbusDevice::NoError) << reply->errorString().toStdString();
+    // The write comes first: the read sees its values.
+    EXPECT_EQ(reply->result().values(), (QVector<quint16>{0, 7, 8}));
+    EXPECT_EQ(reply->result().startAddress(), 20);
 }
 
 TEST_F(ModbusTcpTest, WithoutAConnectionAWriteSendsNothingAndAReadIsRefused)
@@ -113,6 +137,155 @@ TEST(ModbusTcpUnreachableTest, ConnectingGivesUpAfterItsRetries)
                                      "Info: VKModbusTCP: connection failed for try 3"}));
     EXPECT_EQ(log.messages().filter(QStringLiteral("Info:   error: QModbusDevice::ConnectionError")).size(), 3)
         << log.messages().join('\n').toStdString();
+}
+
+// Each call on the transport ends within the client's tries: 666 ms each,
+// four of them.
+constexpr int callLimitMs = 3000;
+
+using Change = ScriptedModbusTcpPeer::Change;
+
+Change withByte(int index, char value)
+{
+    return [=](QByteArray answer) {
+        answer[index] = value;
+        return answer;
+    };
+}
+
+// The answer to a read of another number of registers.
+Change withRegisters(int count)
+{
+    return [=](const QByteArray& answer) {
+        QByteArray changed = answer.left(9) + QByteArray(2 * count, '\x01');
+        changed[5] = static_cast<char>(3 + 2 * count);
+        changed[8] = static_cast<char>(2 * count);
+        return changed;
+    };
+}
+
+QList<Change> everyTry(const Change& change)
+{
+    return {change, change, change, change};
+}
+
+const Change stalledAfterNineBytes = [](const QByteArray& answer) { return answer.left(9); };
+// The length field claims four bytes more than come.
+const Change lengthClaimingMore = [](QByteArray answer) {
+    answer[5] = static_cast<char>(answer.at(5) + 4);
+    return answer;
+};
+
+struct AnswerCase
+{
+    const char* name;
+    QList<Change> changes;
+    bool isWrite;
+    VKModbusAbstract::VKModbusError expected;
+};
+
+// The transport on a scripted server that misbehaves as each test asks.
+class ModbusTcpMisbehavingPeerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer.isListening());
+        ASSERT_TRUE(modbus.connectToDevice());
+    }
+
+    QVector<quint16> read() { return modbus.readRegisters(9, 100, 2); }
+    bool write() { return modbus.writeRegisters(9, 5, {77, 78}); }
+
+    // Makes the case's call on the answers its changes make; then a read gets the right values.
+    void check(const AnswerCase& c);
+
+    ScriptedModbusTcpPeer peer;
+    VKModbusTCP modbus{{QStringLiteral("127.0.0.1"), peer.port()}};
+    const QVector<quint16> rightValues{1100, 1101};
+};
+
+void ModbusTcpMisbehavingPeerTest::check(const AnswerCase& c)
+{
+    peer.script(c.changes);
+    QElapsedTimer clock;
+    clock.start();
+    if (c.isWrite) {
+        EXPECT_EQ(write(), c.expected == VKModbusAbstract::NoError);
+    } else {
+        EXPECT_EQ(read(), c.expected == VKModbusAbstract::NoError ? rightValues : QVector<quint16>());
+    }
+    EXPECT_EQ(modbus.error(), c.expected);
+    EXPECT_LT(clock.elapsed(), callLimitMs);
+    EXPECT_EQ(read(), rightValues);
+    EXPECT_EQ(modbus.error(), VKModbusAbstract::NoError);
+}
+
+TEST_F(ModbusTcpMisbehavingPeerTest, AWrongAnswerIsAnErrorAndTheNextCallSucceeds)
+{
+    // The right answer with other values and the transaction id before its own.
+    const Change earlierFirst = [](const QByteArray& answer) {
+        QByteArray earlier = answer;
+        qToBigEndian(static_cast<quint16>(qFromBigEndian<quint16>(answer.constData()) - 1), earlier.data());
+        earlier[10] = 0x55;
+        return earlier + answer;
+    };
+    const AnswerCase cases[] = {
+        {"another function code", {withByte(7, 0x03)}, false, VKModbusAbstract::InternalError},
+        {"another unit id", {withByte(6, 10)}, false, VKModbusAbstract::InternalError},
+        {"another protocol id", {withByte(3, 1)}, false, VKModbusAbstract::InternalError},
+        {"five registers for two", {withRegisters(5)}, false, VKModbusAbstract::InternalError},
+        {"one register for two", {withRegisters(1)}, false, VKModbusAbstract::InternalError},
+        {"bytes that no answer begins with", {[](const QByteArray&) { return QByteArray(16, '\xa5'); }}, false,
+         VKModbusAbstract::InternalError},
+        {"a write answered with another function code", {withByte(7, 0x06)}, true, VKModbusAbstract::InternalError},
+        {"a write answered for another address", {withByte(9, 0x06)}, true, VKModbusAbstract::InternalError},
+        {"another unit id to a write", {withByte(6, 10)}, true, VKModbusAbstract::InternalError},
+        // Right answers, with bytes around them that belong to no request of this call.
+        {"bytes beyond the answer's length", {[](const QByteArray& answer) { return answer + QByteArray::fromHex("000102"); }},
+         false, VKModbusAbstract::NoError},
+        {"an answer to an earlier transaction first", {earlierFirst}, false, VKModbusAbstract::NoError},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+        EXPECT_TRUE(write());
+    }
+}
+
+// The client's reply time-out, waited for: each try takes 666 ms.
+TEST_F(ModbusTcpMisbehavingPeerTest, AnAnswerCutShortTimesOutWithinTheTriesAndTheNextCallSucceeds)
+{
+    const AnswerCase cases[] = {
+        {"a read stalled after nine bytes", everyTry(stalledAfterNineBytes), false,
+         VKModbusAbstract::TimeoutError},
+        {"a write whose length claims more", everyTry(lengthClaimingMore), true,
+         VKModbusAbstract::TimeoutError},
+        // A try that is cut short is retried on a connection in step.
+        {"a read whose length claims more once", {lengthClaimingMore}, false, VKModbusAbstract::NoError},
+        {"a write stalled once", {stalledAfterNineBytes}, true, VKModbusAbstract::NoError},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+        EXPECT_TRUE(modbus.isConnected());
+    }
+}
+
+TEST_F(ModbusTcpMisbehavingPeerTest, AConnectionThatCannotBeReopenedIsLost)
+{
+    QSignalSpy disconnected(&modbus, &VKModbusAbstract::disconnected);
+    peer.script({withByte(3, 1)});
+    EXPECT_TRUE(read().isEmpty());
+    EXPECT_EQ(peer.connectionCount(), 1);
+    peer.stopListening();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(read().isEmpty());
+    EXPECT_EQ(modbus.error(), VKModbusAbstract::InternalError);
+    EXPECT_LT(clock.elapsed(), callLimitMs);
+    EXPECT_FALSE(modbus.isConnected());
+    EXPECT_EQ(disconnected.count(), 1);
 }
 
 } // namespace

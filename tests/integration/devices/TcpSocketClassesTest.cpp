@@ -159,6 +159,29 @@ TEST_F(TcpSocketClassesTest, CloseEndsTheReconnectionCycle)
     EXPECT_NE(accepted(), nullptr);
 }
 
+TEST_F(TcpSocketClassesTest, CloseRightAfterAWriteStaysClosedUntilConnectToHost)
+{
+    ASSERT_TRUE(listen());
+    auto socket = newSocket();
+    VkTcpSocket& written = *socket;
+    VkTcpSocketClient client(std::move(socket), std::make_unique<VkTimer>(), interval, "127.0.0.1", port);
+    QSignalSpy connected(&client, &VkTcpSocketClient::connected);
+    QSignalSpy disconnected(&client, &VkTcpSocketClient::disconnected);
+    client.connectToHost();
+    ASSERT_NE(accepted(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 1; }));
+
+    // The bytes are still unsent when close() returns: the socket ends the
+    // connection only once they are out.
+    written.write(QByteArray(64 * 1024, 'x'));
+    client.close();
+    EXPECT_TRUE(waitUntil([&] { return disconnected.count() == 1; }));
+    EXPECT_FALSE(waitUntil([this] { return server.hasPendingConnections(); }, 1000));
+
+    client.connectToHost();
+    EXPECT_NE(accepted(), nullptr);
+}
+
 TEST_F(TcpSocketClassesTest, TheServerShellRelaysNewConnections)
 {
     auto listening = std::make_unique<QTcpServer>();

@@ -35,8 +35,12 @@ TEST(StBootloaderFramesTest, BuildsFramesWithTheirChecksums)
         {"erase of sectors 8 and 9", eraseFrame(8, 2), QByteArray::fromHex("01080900")},
         {"extended erase of sectors 8 and 9", extendedEraseFrame(8, 2), QByteArray::fromHex("00010008000900")},
         {"extended erase of sector 12", extendedEraseFrame(12, 1), QByteArray::fromHex("0000000c0c")},
+        // Write Memory carries whole words: a last block is padded as erased flash.
         {"a last write block of 3 bytes", writeDataFrame(QByteArray::fromHex("a1b2c3d4"), 3),
-         QByteArray::fromHex("02a1b2c3d2")},
+         QByteArray::fromHex("03a1b2c3ff2c")},
+        {"a last write block of 5 bytes", writeDataFrame(bytes(1, 5), 5),
+         QByteArray::fromHex("070102030405fffffff9")},
+        {"a block of 4 bytes is not padded", writeDataFrame(bytes(1, 4), 4), QByteArray::fromHex("030102030407")},
         {"a full write block", writeDataFrame(bytes(0, 128), 128), QByteArray(1, 0x7f) + bytes(0, 128) + char(0x7f)},
         {"read count of 128", readCountFrame(128), QByteArray::fromHex("7f80")},
         {"read count of 5", readCountFrame(5), QByteArray::fromHex("04fb")},
