@@ -75,9 +75,7 @@ ModbusTransport::VKModbusError ModbusRtuExchange::exchange(const QByteArray& req
             break;
     }
     reply = port.readAll();
-    const auto slaveId = static_cast<quint8>(request.at(0));
-    const auto function = static_cast<quint8>(request.at(1));
-    return errorOf(ModbusRtuFrame::checkReply(reply, slaveId, function, expectedLength));
+    return errorOf(ModbusRtuFrame::checkReply(reply, ModbusRtuFrame::replyHead(request), expectedLength));
 }
 
 } // namespace Gripper

@@ -137,6 +137,15 @@ TEST_F(ModbusTransportTest, LateReplyIsDroppedByTheNextTransaction)
     EXPECT_EQ(modbus->error(), VKModbusAbstract::NoError);
 }
 
+TEST_F(ModbusTransportTest, LateEchoOfAWriteIsNotTakenForAnotherWrites)
+{
+    // Same slave, function and length; only the echoed address tells the two apart.
+    simulator.setDelay(9, 200);
+    EXPECT_FALSE(modbus->writeRegisters(9, 1000, {1, 2}));
+    EXPECT_FALSE(modbus->writeRegisters(9, 1010, {3, 4}));
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::TimeoutError);
+}
+
 TEST_F(ModbusTransportTest, FaultyReplyDoesNotCloseThePort)
 {
     simulator.setFault(9, QStringLiteral("badcrc"));
