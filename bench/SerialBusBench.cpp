@@ -44,8 +44,8 @@ int timeReads()
     return 0;
 }
 
-// The price of a reply that came too late: the next read of the same
-// registers waits until that reply could no longer be taken for its own.
+// The price of a reply that came too late: the next read of as many other
+// registers waits until that reply has come and gone.
 void timeReadAfterALateReply()
 {
     constexpr int rounds = 10;
@@ -59,7 +59,7 @@ void timeReadAfterALateReply()
         simulator.setDelay(9, 0);
         QElapsedTimer clock;
         clock.start();
-        const bool read = modbus->readRegisters(9, 2000, 3).size() == 3;
+        const bool read = modbus->readRegisters(9, 2003, 3).size() == 3;
         milliseconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         if (!read)
             std::fprintf(stderr, "read after a late reply failed: %s\n", qPrintable(modbus->errorString()));

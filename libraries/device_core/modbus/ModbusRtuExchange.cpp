@@ -24,6 +24,13 @@ ModbusTransport::VKModbusError errorOf(ModbusRtuFrame::ReplyCheck check)
     return ModbusTransport::TimeoutError;
 }
 
+LateReplies::Outcome outcomeOf(ModbusRtuFrame::ReplyCheck check, const QByteArray& reply)
+{
+    if (check != ModbusRtuFrame::ReplyCheck::NotAReply)
+        return LateReplies::Outcome::Replied;
+    return reply.isEmpty() ? LateReplies::Outcome::Silent : LateReplies::Outcome::Garbled;
+}
+
 } // namespace
 
 ModbusRtuExchange::ModbusRtuExchange(QSerialPort& port) : port(port)
@@ -63,16 +70,13 @@ ModbusTransport::VKModbusError ModbusRtuExchange::exchange(const QByteArray& req
         return ModbusTransport::InternalError;
     const QScopedValueRollback<bool> inProgress(transactionInProgress, true);
     const QByteArray replyHead = ModbusRtuFrame::replyHead(request);
-    waitOutLateReplies(replyHead, deadlineMs, waitSlice);
+    waitOutLateReplies(request, replyHead, expectedLength, waitSlice);
     if (!port.isOpen())
         return ModbusTransport::NotConnectedError;
-    const ModbusTransport::VKModbusError error =
-        requestAndCollect(request, expectedLength, deadlineMs, waitSlice, reply)
-            ? errorOf(ModbusRtuFrame::checkReply(reply, replyHead, expectedLength))
-            : ModbusTransport::TimeoutError;
-    if (error != ModbusTransport::NoError)
-        expectLateReply(replyHead, reply, deadlineMs);
-    return error;
+    const bool written = requestAndCollect(request, expectedLength, deadlineMs, waitSlice, reply);
+    const ModbusRtuFrame::ReplyCheck check = ModbusRtuFrame::checkReply(reply, replyHead, expectedLength);
+    lateReplies.after(request, replyHead, outcomeOf(check, reply), deadlineMs, lineClock.elapsed());
+    return written ? errorOf(check) : ModbusTransport::TimeoutError;
 }
 
 bool ModbusRtuExchange::requestAndCollect(const QByteArray& request, int expectedLength, int deadlineMs,
@@ -95,31 +99,16 @@ bool ModbusRtuExchange::requestAndCollect(const QByteArray& request, int expecte
     return true;
 }
 
-void ModbusRtuExchange::waitOutLateReplies(const QByteArray& replyHead, int deadlineMs, const WaitSlice& waitSlice)
+void ModbusRtuExchange::waitOutLateReplies(const QByteArray& request, const QByteArray& replyHead, int replyLength,
+                                           const WaitSlice& waitSlice)
 {
-    const qint64 until = lateReplies.confusableUntil(replyHead, lineClock.elapsed());
-    if (until <= lineClock.elapsed())
-        return;
-    // A line that has not fallen quiet one reply time later will not; the reply
-    // then fails its checks.
-    const qint64 giveUpAt = until + deadlineMs;
-    bool quiet = false;
-    while (port.isOpen() && lineClock.elapsed() < giveUpAt && !(quiet && lineClock.elapsed() >= until)) {
+    const LateReplies::Wait wait = lateReplies.before(request, replyHead, replyLength, lineClock.elapsed());
+    int dropped = 0;
+    while (port.isOpen() && lineClock.elapsed() < wait.untilMs && (wait.replyBytes == 0 || dropped < wait.replyBytes)) {
         // The strategy's verdict on the port does not matter here: this waits for time to pass.
         waitSlice();
-        quiet = port.readAll().isEmpty();
+        dropped += port.readAll().size();
     }
-}
-
-void ModbusRtuExchange::expectLateReply(const QByteArray& replyHead, const QByteArray& reply, int deadlineMs)
-{
-    // A reply that did not come may still come, for one reply time more, as
-    // may the rest of one that came in part or garbled.
-    const qint64 until = lineClock.elapsed() + deadlineMs;
-    if (reply.isEmpty())
-        lateReplies.expectReply(replyHead, until);
-    else
-        lateReplies.expectAnyBytes(until);
 }
 
 } // namespace Gripper

@@ -16,9 +16,9 @@ namespace Gripper {
 // and the reply collected until it is whole or the deadline (timeout + factor x
 // registers, from the write) has passed; then its first expected bytes are
 // checked. A reply belongs to one request: after a transaction that ended
-// without its reply, a request whose reply could be confused with the one still
-// to come goes out only once that one's time has passed, and the line has
-// fallen quiet; what came meanwhile is dropped. Not re-entrant: a transaction
+// without its reply, another request whose reply could be confused with the one
+// still to come goes out only once that one has come or can no longer come;
+// what came meanwhile is dropped. Not re-entrant: a transaction
 // asked for while another one waits on the same port is refused with
 // InternalError.
 class ModbusRtuExchange
@@ -49,8 +49,10 @@ private:
     // deadline has passed; false when the request could not be written.
     bool requestAndCollect(const QByteArray& request, int expectedLength, int deadlineMs,
                            const WaitSlice& waitSlice, QByteArray& reply);
-    void waitOutLateReplies(const QByteArray& replyHead, int deadlineMs, const WaitSlice& waitSlice);
-    void expectLateReply(const QByteArray& replyHead, const QByteArray& reply, int deadlineMs);
+    // Waits, dropping what comes, until no late reply of an earlier request
+    // can be taken for request's.
+    void waitOutLateReplies(const QByteArray& request, const QByteArray& replyHead, int replyLength,
+                            const WaitSlice& waitSlice);
 
     QSerialPort& port;
     bool transactionInProgress = false;

@@ -166,8 +166,9 @@ TEST_P(ProductionTransportLateReplyTest, NoReadTakesAnotherOnesReply)
 
 INSTANTIATE_TEST_SUITE_P(Delays, SerialTransportLateReplyTest, testing::ValuesIn(lateReplyCases), lateReplyCaseName);
 // The variant differs only in reopening the port after a failure: a gripper
-// that stays just past the deadline, and one that is well past it once.
+// that stays just past the deadline or past three times it, and one that is
+// well past it once.
 INSTANTIATE_TEST_SUITE_P(Delays, ProductionTransportLateReplyTest,
-                         testing::Values(lateReplyCases[0], lateReplyCases[4]), lateReplyCaseName);
+                         testing::Values(lateReplyCases[0], lateReplyCases[3], lateReplyCases[6]), lateReplyCaseName);
 
 } // namespace
