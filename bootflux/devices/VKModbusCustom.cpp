@@ -31,14 +31,11 @@ VKModbusCustom::~VKModbusCustom() = default;
 
 QVector<quint16> VKModbusCustom::readRegisters(quint8 slaveId, quint16 address, quint16 count)
 {
-    // An error the port reported before this transaction must not end its wait.
-    serialPort.clearError();
     return readHoldingRegisters(slaveId, address, count);
 }
 
 bool VKModbusCustom::writeRegisters(quint8 slaveId, quint16 address, const QVector<quint16>& values)
 {
-    serialPort.clearError();
     return writeMultipleRegisters(slaveId, address, values);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "LateReplies.h"
 #include "ModbusConstraints.h"
 #include "ModbusTransport.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QVector>
 #include <functional>
@@ -13,8 +15,12 @@ namespace Gripper {
 // 0x03 and 0x10): pending input is dropped, the request written within 50 ms,
 // and the reply collected until it is whole or the deadline (timeout + factor x
 // registers, from the write) has passed; then its first expected bytes are
-// checked. Not re-entrant: a transaction asked for while another one waits on
-// the same port is refused with InternalError.
+// checked. A reply belongs to one request: after a transaction that ended
+// without its reply, another request whose reply could be confused with the one
+// still to come goes out only once that one has come or can no longer come;
+// what came meanwhile is dropped. Not re-entrant: a transaction
+// asked for while another one waits on the same port is refused with
+// InternalError.
 class ModbusRtuExchange
 {
 public:
@@ -25,8 +31,8 @@ public:
         QVector<quint16> values;
     };
 
-    // Spends one slice of the wait for the reply, processing events; returns
-    // false to end the wait before the reply is whole.
+    // Spends one slice of a wait on the line, processing events; returns false
+    // to end the wait for a reply before the reply is whole.
     using WaitSlice = std::function<bool()>;
 
     explicit ModbusRtuExchange(QSerialPort& port);
@@ -39,9 +45,19 @@ public:
 private:
     ModbusTransport::VKModbusError exchange(const QByteArray& request, int expectedLength, int deadlineMs,
                                             const WaitSlice& waitSlice, QByteArray& reply);
+    // Writes request and collects what comes until the reply is whole or the
+    // deadline has passed; false when the request could not be written.
+    bool requestAndCollect(const QByteArray& request, int expectedLength, int deadlineMs,
+                           const WaitSlice& waitSlice, QByteArray& reply);
+    // Waits, dropping what comes, until no late reply of an earlier request
+    // can be taken for request's.
+    void waitOutLateReplies(const QByteArray& request, const QByteArray& replyHead, int replyLength,
+                            const WaitSlice& waitSlice);
 
     QSerialPort& port;
     bool transactionInProgress = false;
+    LateReplies lateReplies;
+    QElapsedTimer lineClock;
 };
 
 } // namespace Gripper

@@ -8,6 +8,7 @@ namespace {
 
 constexpr int crcLength = 2;
 constexpr int readReplyHeaderLength = 3;
+constexpr int writeEchoLength = 6;
 
 void appendWord(QByteArray& frame, quint16 word)
 {
@@ -76,9 +77,19 @@ int readReplyLength(quint16 count)
     return readReplyHeaderLength + 2 * count + crcLength;
 }
 
-ReplyCheck checkReply(const QByteArray& reply, quint8 slaveId, quint8 function, int expectedLength)
+QByteArray replyHead(const QByteArray& request)
 {
-    if (reply.size() < expectedLength || byteAt(reply, 0) != slaveId || byteAt(reply, 1) != function)
+    if (byteAt(request, 1) == writeMultipleRegisters)
+        return request.left(writeEchoLength);
+    const int count = byteAt(request, 4) << 8 | byteAt(request, 5);
+    QByteArray head = request.left(2);
+    head.append(static_cast<char>((2 * count) & 0xFF));
+    return head;
+}
+
+ReplyCheck checkReply(const QByteArray& reply, const QByteArray& head, int expectedLength)
+{
+    if (reply.size() < expectedLength || !reply.startsWith(head))
         return ReplyCheck::NotAReply;
     return verifyCRC(reply.left(expectedLength)) ? ReplyCheck::Valid : ReplyCheck::BadCrc;
 }

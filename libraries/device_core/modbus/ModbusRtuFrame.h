@@ -14,7 +14,7 @@ constexpr int writeReplyLength = 8;
 enum class ReplyCheck
 {
     Valid,
-    // Too short, or another slave id or function code: no reply to this request.
+    // Too short, or another head: no reply to this request.
     NotAReply,
     BadCrc,
 };
@@ -30,8 +30,15 @@ bool verifyCRC(const QByteArray& frame);
 
 int readReplyLength(quint16 count);
 
-// Checks the first expectedLength bytes of a reply; bytes beyond are ignored.
-ReplyCheck checkReply(const QByteArray& reply, quint8 slaveId, quint8 function, int expectedLength);
+// What a reply to request begins with: slave id and function code, then the
+// byte count of a read, or the address and count that a write echoes. A reply
+// to another request begins otherwise, unless that request read as many
+// registers of the same slave, or wrote as many at the same address.
+QByteArray replyHead(const QByteArray& request);
+
+// Checks the first expectedLength bytes of a reply against the head that it
+// must begin with; bytes beyond are ignored.
+ReplyCheck checkReply(const QByteArray& reply, const QByteArray& head, int expectedLength);
 // The register values of a checked read reply.
 QVector<quint16> readReplyValues(const QByteArray& reply, quint16 count);
 

@@ -59,7 +59,7 @@ public:
     static QVector<QString> getAvailablePorts() { return FreeSerialPorts::freeUsbPorts(); }
 
 protected:
-    // Waits up to 10 ms for more of a reply on port; false ends the wait.
+    // Waits up to 10 ms for more bytes on port; false ends the wait for a reply.
     virtual bool waitForReplySlice(QSerialPort& port) = 0;
 
     QVector<quint16> readHoldingRegisters(quint8 slaveId, quint16 address, quint16 count)

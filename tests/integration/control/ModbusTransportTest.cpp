@@ -1,5 +1,7 @@
+#include "LateGripperReads.h"
 #include "SimulatedBus.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -85,23 +87,6 @@ TEST_F(ModbusTransportTest, ReplyTrickledByteByByteIsAssembled)
     EXPECT_EQ(modbus->error(), VKModbusAbstract::NoError);
 }
 
-TEST_F(ModbusTransportTest, MissingOrUnfinishedReplyTimesOutAtTheDeadline)
-{
-    // No reply at all, and one whose bytes keep coming in until after the deadline.
-    for (const char* fault : {"mute", "trickle 20"}) {
-        simulator.setFault(9, QString::fromLatin1(fault));
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty()) << fault;
-        // 100 ms + 3 x 10 ms, ended by a poll slice of at most 10 ms.
-        EXPECT_GE(clock.elapsed(), 130) << fault;
-        EXPECT_LT(clock.elapsed(), 250) << fault;
-        EXPECT_EQ(modbus->error(), VKModbusAbstract::TimeoutError) << fault;
-    }
-    EXPECT_EQ(modbus->errorString(), QStringLiteral("TimeoutError"));
-    EXPECT_TRUE(modbus->isConnected());
-}
-
 TEST_F(ModbusTransportTest, TransactionAskedForDuringAnotherOnesWaitIsRefused)
 {
     simulator.setDelay(9, 50);
@@ -137,6 +122,38 @@ TEST_F(ModbusTransportTest, LateReplyIsDroppedByTheNextTransaction)
     EXPECT_EQ(modbus->error(), VKModbusAbstract::NoError);
 }
 
+class LateReplyTest : public ModbusTransportTest, public testing::WithParamInterface<LateReplyCase>
+{
+};
+
+TEST_P(LateReplyTest, NoReadTakesAnotherOnesReply)
+{
+    readInTurnFromALateGripper(*modbus, simulator, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, LateReplyTest, testing::ValuesIn(lateReplyCases), lateReplyCaseName);
+
+TEST_F(ModbusTransportTest, LateEchoOfAWriteIsNotTakenForAnotherWrites)
+{
+    // Same slave, function and length; only the echoed address tells the two apart.
+    simulator.setDelay(9, 200);
+    EXPECT_FALSE(modbus->writeRegisters(9, 1000, {1, 2}));
+    EXPECT_FALSE(modbus->writeRegisters(9, 1010, {3, 4}));
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::TimeoutError);
+}
+
+TEST_F(ModbusTransportTest, RestOfAnUnfinishedReplyIsNotTakenForTheNextOne)
+{
+    // The first four bytes in time, the rest after the deadline, before the next reply.
+    simulator.setFault(9, QStringLiteral("split 4 140"));
+    EXPECT_TRUE(modbus->readRegisters(9, 500, 2).isEmpty());
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::TimeoutError);
+    simulator.setFault(9, QStringLiteral("none"));
+    simulator.setDelay(9, 40);
+    EXPECT_EQ(modbus->readRegisters(9, 500, 3), firmwareRegisters);
+    EXPECT_EQ(modbus->error(), VKModbusAbstract::NoError);
+}
+
 TEST_F(ModbusTransportTest, FaultyReplyDoesNotCloseThePort)
 {
     simulator.setFault(9, QStringLiteral("badcrc"));
@@ -168,15 +185,43 @@ TEST_P(ModbusFaultTest, ReadAndWriteFailWithTheirError)
     EXPECT_TRUE(modbus->isConnected());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ModbusFaultTest,
-    testing::Values(FaultRow{"NoReply", "mute", VKModbusAbstract::TimeoutError},
-                    FaultRow{"ShortReply", "short", VKModbusAbstract::TimeoutError},
-                    FaultRow{"WrongSlaveId", "wrongid", VKModbusAbstract::TimeoutError},
-                    FaultRow{"WrongFunctionCode", "wrongfc", VKModbusAbstract::TimeoutError},
-                    FaultRow{"ExceptionReply", "exception 2", VKModbusAbstract::TimeoutError},
-                    FaultRow{"BadCrc", "badcrc", VKModbusAbstract::BadCrcError}),
-    [](const testing::TestParamInfo<FaultRow>& info) { return std::string(info.param.name); });
+std::string faultRowName(const testing::TestParamInfo<FaultRow>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ModbusFaultTest,
+                         testing::Values(FaultRow{"NoReply", "mute", VKModbusAbstract::TimeoutError},
+                                         FaultRow{"ShortReply", "short", VKModbusAbstract::TimeoutError},
+                                         FaultRow{"WrongSlaveId", "wrongid", VKModbusAbstract::TimeoutError},
+                                         FaultRow{"WrongFunctionCode", "wrongfc", VKModbusAbstract::TimeoutError},
+                                         FaultRow{"ExceptionReply", "exception 2", VKModbusAbstract::TimeoutError},
+                                         FaultRow{"BadCrc", "badcrc", VKModbusAbstract::BadCrcError}),
+                         faultRowName);
+
+class ModbusDeadlineTest : public ModbusFaultTest
+{
+};
+
+TEST_P(ModbusDeadlineTest, MissingOrUnfinishedReplyTimesOutAtTheDeadline)
+{
+    simulator.setFault(9, QString::fromLatin1(GetParam().fault));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(modbus->readRegisters(9, 500, 3).isEmpty());
+    // 100 ms + 3 x 10 ms, ended by a poll slice of at most 10 ms.
+    EXPECT_GE(clock.elapsed(), 130);
+    EXPECT_LT(clock.elapsed(), 250);
+    EXPECT_EQ(modbus->error(), GetParam().expected);
+    EXPECT_EQ(modbus->errorString(), QStringLiteral("TimeoutError"));
+    EXPECT_TRUE(modbus->isConnected());
+}
+
+// No reply at all, and one whose bytes keep coming in until after the deadline.
+INSTANTIATE_TEST_SUITE_P(Faults, ModbusDeadlineTest,
+                         testing::Values(FaultRow{"NoReply", "mute", VKModbusAbstract::TimeoutError},
+                                         FaultRow{"UnfinishedReply", "trickle 20", VKModbusAbstract::TimeoutError}),
+                         faultRowName);
 
 TEST_F(ModbusTransportTest, ReplySplitAtEveryOffsetIsAssembled)
 {

@@ -1,4 +1,5 @@
 #include "GripperSimulator.h"
+#include "LateGripperReads.h"
 #include "devices/VKModbusCustomProduction.h"
 
 #include <QElapsedTimer>
@@ -134,5 +135,40 @@ TEST_F(ProductionTransportTest, AFailedTransactionReopensThePort)
     // The failed transaction is not repeated.
     EXPECT_EQ(simulator.requestCount(9), 2);
 }
+
+// Both serial transports of the tool.
+template <class Transport>
+class ToolLateReplyTest : public testing::TestWithParam<LateReplyCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(simulator.isReady());
+        ASSERT_TRUE(modbus.connectToDevice());
+    }
+
+    GripperSimulator simulator;
+    Transport modbus{simulator.portPath()};
+};
+
+using SerialTransportLateReplyTest = ToolLateReplyTest<VKModbusCustom>;
+using ProductionTransportLateReplyTest = ToolLateReplyTest<VKModbusCustomProduction>;
+
+TEST_P(SerialTransportLateReplyTest, NoReadTakesAnotherOnesReply)
+{
+    readInTurnFromALateGripper(modbus, simulator, GetParam());
+}
+
+TEST_P(ProductionTransportLateReplyTest, NoReadTakesAnotherOnesReply)
+{
+    readInTurnFromALateGripper(modbus, simulator, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, SerialTransportLateReplyTest, testing::ValuesIn(lateReplyCases), lateReplyCaseName);
+// The variant differs only in reopening the port after a failure: a gripper
+// that stays just past the deadline or past three times it, and one that is
+// well past it once.
+INSTANTIATE_TEST_SUITE_P(Delays, ProductionTransportLateReplyTest,
+                         testing::Values(lateReplyCases[0], lateReplyCases[3], lateReplyCases[6]), lateReplyCaseName);
 
 } // namespace

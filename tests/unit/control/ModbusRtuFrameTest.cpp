@@ -63,12 +63,16 @@ TEST(ModbusRtuFrameTest, CrcIsAppendedLowByteFirst)
 }
 
 // Replies as pymodbus's RTU framer builds them, checked against a read of three
-// registers (expected 11 bytes) or a write (expected 8 bytes) by slave 9.
+// registers at 2000 (expected 11 bytes) or a write of three at 1000 (expected
+// 8 bytes) by slave 9.
+const QByteArray readRequest = ModbusRtuFrame::readRequest(9, 2000, 3);
+const QByteArray writeRequest = ModbusRtuFrame::writeRequest(9, 1000, {0, 0, 0});
+
 struct ReplyRow
 {
     const char* name;
     QByteArray reply;
-    quint8 function;
+    QByteArray request;
     ReplyCheck expected;
 };
 
@@ -79,9 +83,8 @@ class ReplyCheckTest : public testing::TestWithParam<ReplyRow>
 TEST_P(ReplyCheckTest, ClassifiesTheReply)
 {
     const ReplyRow& row = GetParam();
-    const int length = row.function == ModbusRtuFrame::readHoldingRegisters ? ModbusRtuFrame::readReplyLength(3)
-                                                                             : ModbusRtuFrame::writeReplyLength;
-    EXPECT_EQ(ModbusRtuFrame::checkReply(row.reply, 9, row.function, length), row.expected);
+    const int length = row.request == readRequest ? ModbusRtuFrame::readReplyLength(3) : ModbusRtuFrame::writeReplyLength;
+    EXPECT_EQ(ModbusRtuFrame::checkReply(row.reply, ModbusRtuFrame::replyHead(row.request), length), row.expected);
 }
 
 const QByteArray readReply = hex("090306310000c81e050ac9");
@@ -89,16 +92,21 @@ const QByteArray writeReply = hex("091003e800030130");
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ReplyCheckTest,
-    testing::Values(ReplyRow{"Read", readReply, 0x03, ReplyCheck::Valid},
-                    ReplyRow{"Write", writeReply, 0x10, ReplyCheck::Valid},
-                    ReplyRow{"LongerThanExpected", readReply + hex("0102"), 0x03, ReplyCheck::Valid},
-                    ReplyRow{"OneByteShort", readReply.left(10), 0x03, ReplyCheck::NotAReply},
-                    ReplyRow{"Empty", QByteArray(), 0x03, ReplyCheck::NotAReply},
-                    ReplyRow{"OtherSlave", hex("0a0306310000c81e05") + hex("0000"), 0x03, ReplyCheck::NotAReply},
-                    ReplyRow{"OtherFunction", writeReply, 0x03, ReplyCheck::NotAReply},
-                    ReplyRow{"Exception", hex("0983027131") + hex("000000000000"), 0x03, ReplyCheck::NotAReply},
-                    ReplyRow{"BadCrc", hex("090306310000c81e050ac8"), 0x03, ReplyCheck::BadCrc},
-                    ReplyRow{"BadCrcOfAWrite", hex("091003e800030131"), 0x10, ReplyCheck::BadCrc}),
+    testing::Values(
+        ReplyRow{"Read", readReply, readRequest, ReplyCheck::Valid},
+        ReplyRow{"Write", writeReply, writeRequest, ReplyCheck::Valid},
+        ReplyRow{"LongerThanExpected", readReply + hex("0102"), readRequest, ReplyCheck::Valid},
+        ReplyRow{"OneByteShort", readReply.left(10), readRequest, ReplyCheck::NotAReply},
+        ReplyRow{"Empty", QByteArray(), readRequest, ReplyCheck::NotAReply},
+        ReplyRow{"OtherSlave", hex("0a0306310000c81e05") + hex("0000"), readRequest, ReplyCheck::NotAReply},
+        ReplyRow{"OtherFunction", writeReply + hex("000000"), readRequest, ReplyCheck::NotAReply},
+        ReplyRow{"Exception", hex("0983027131") + hex("000000000000"), readRequest, ReplyCheck::NotAReply},
+        // Replies to other requests of the same slave and function.
+        ReplyRow{"ReadOfTwoRegisters", hex("0903040000c81ea43b") + hex("0000"), readRequest, ReplyCheck::NotAReply},
+        ReplyRow{"EchoOfAWriteAtAnotherAddress", hex("091003f2000320f7"), writeRequest, ReplyCheck::NotAReply},
+        ReplyRow{"EchoOfAWriteOfTwoRegisters", hex("091003e80002c0f0"), writeRequest, ReplyCheck::NotAReply},
+        ReplyRow{"BadCrc", hex("090306310000c81e050ac8"), readRequest, ReplyCheck::BadCrc},
+        ReplyRow{"BadCrcOfAWrite", hex("091003e800030131"), writeRequest, ReplyCheck::BadCrc}),
     [](const testing::TestParamInfo<ReplyRow>& info) { return std::string(info.param.name); });
 
 TEST(ModbusRtuFrameTest, ReadReplyValuesAreHighByteFirst)
@@ -111,7 +119,8 @@ TEST(ModbusRtuFrameTest, ReadOfCountZeroExpectsFiveBytesAndGivesNoValues)
     EXPECT_EQ(ModbusRtuFrame::readReplyLength(0), 5);
     QByteArray reply = hex("090300");
     ModbusRtuFrame::addCRC(reply);
-    EXPECT_EQ(ModbusRtuFrame::checkReply(reply, 9, 0x03, 5), ReplyCheck::Valid);
+    EXPECT_EQ(ModbusRtuFrame::checkReply(reply, ModbusRtuFrame::replyHead(ModbusRtuFrame::readRequest(9, 2000, 0)), 5),
+              ReplyCheck::Valid);
     EXPECT_TRUE(ModbusRtuFrame::readReplyValues(reply, 0).isEmpty());
 }
 
