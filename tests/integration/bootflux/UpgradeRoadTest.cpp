@@ -15,6 +15,8 @@ const QString firmwarePath = QStringLiteral("firmware/KA7-1.6.15.bin");
 constexpr int upgradeTimeoutMs = 20000;
 const QByteArray reconnection = R"(["reconnectAndResume"])";
 const QByteArray reconnectionRefused = "fault 12 Could not reconnect to grippers";
+const QByteArray refusalLine =
+    "Warning: Reconnection request rejected as a bootloader jump or a firmware upgrade is in progress";
 
 // The daemon on the virtual tool port with the real bootflux and a firmware
 // image of the simulated gripper's model in its working directory.
@@ -94,19 +96,18 @@ TEST_F(UpgradeRoadTest, AReconnectionDuringAJumpOrAnUpgradeIsRefused)
     client->send("SET BLD 1\n");
     ASSERT_TRUE(bus.daemon.waitForLog("Info: All interactions from the Gripper List main thread will be paused"));
     EXPECT_EQ(other.call(reconnection), reconnectionRefused);
+    EXPECT_TRUE(bus.daemon.waitForLog(refusalLine));
     ASSERT_EQ(client->read(3, DaemonOnToolPort::discoveryTimeoutMs), "ack");
     ASSERT_EQ(bus.simulator->mode(), QStringLiteral("bootloader"));
 
     ASSERT_EQ(client->set("UPG 1"), "ack");
     ASSERT_EQ(client->get("UPG"), "1");
     EXPECT_EQ(other.call(reconnection), reconnectionRefused);
+    EXPECT_TRUE(bus.daemon.waitForLog(refusalLine, 10000, 2));
     EXPECT_EQ(client->get("UPG"), "1") << "refused while the tool still ran";
     EXPECT_EQ(client->getUntil("UPG", "0", upgradeTimeoutMs), "0");
     EXPECT_TRUE(bus.daemon.waitForLog("completed with exit code 0 which is normal"));
     EXPECT_EQ(bus.simulator->flash(firmwareAddress, firmware.size()), firmware);
-    EXPECT_EQ(bus.daemon.standardError().count("Warning: Reconnection request rejected as a bootloader jump or a "
-                                                "firmware upgrade is in progress"),
-              2);
     EXPECT_EQ(bus.simulator->modbusRequestsInBootloader(), QStringList());
 
     // Once the tool has ended, a reconnection brings the gripper back.
