@@ -4,6 +4,7 @@ implementation of Modbus RTU independent of the driver's."""
 
 import os
 import sys
+import time
 import unittest
 
 import serial
@@ -11,6 +12,7 @@ from pymodbus.client import ModbusSerialClient
 from pymodbus.framer.rtu_framer import ModbusRtuFramer
 from pymodbus.pdu import ExceptionResponse
 from pymodbus.register_read_message import ReadHoldingRegistersRequest
+from pymodbus.register_write_message import WriteMultipleRegistersRequest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures"))
 from simulator_test_case import SimulatorTestCase  # noqa: E402
@@ -67,6 +69,20 @@ class SimulatorAgainstPymodbus(SimulatorTestCase):
         with serial.Serial(self.link, 19200, timeout=1) as port:
             port.write(b"\x7f")
             self.assertEqual(port.read(1), b"\x79")
+
+    def test_modbus_requests_that_reach_the_bootloader_are_told(self):
+        framer = ModbusRtuFramer(None)
+        read = framer.buildPacket(ReadHoldingRegistersRequest(2000, 3, unit=9))
+        write = framer.buildPacket(WriteMultipleRegistersRequest(1000, [0x0900, 0x0064, 0xFF00], unit=3))
+        self.assertFalse(self.client.write_registers(400, [0x2A00], slave=9).isError())
+        self.assertEqual(self.command("strays"), "")
+        # Between the bootloader's own bytes: a sync and a Get command.
+        self.client.socket.write(b"\x7f" + read + b"\x00\xff" + write)
+        strays = []
+        deadline = time.monotonic() + 5
+        while len(strays) < 2 and time.monotonic() < deadline:
+            strays += self.command("strays").split()
+        self.assertEqual(strays, [read.hex(), write.hex()])
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QList>
+#include <QTimer>
 #include <algorithm>
 
 namespace Gripper {
@@ -33,15 +34,18 @@ constexpr auto discoveryInterval = 1s;
 constexpr auto blockingScanTimeout = 15000ms;
 constexpr auto disconnectionTimeout = 5000ms;
 constexpr auto reconnectionTimeout = 15000ms;
+// A slave-id change that has not started within this time is withdrawn.
 constexpr auto slaveIdChangeTimeout = 10000ms;
+// One under way ends within seconds (its register exchanges time out, its
+// pauses are fixed): this bound of the whole wait is only reached when the
+// list thread no longer runs.
+constexpr auto slaveIdChangeWaitLimit = 30000ms;
 constexpr quint16 throttledSleepMs = 50;
 constexpr quint16 unthrottledSleepMs = 5;
 // Each waiting blocking scan runs an event loop inside the one before it, and
 // all of them end together with the next discovery: a bound on their number
 // bounds that nesting.
 constexpr int maxBlockingScanWaits = 8;
-// How often the end of a slave-id change is looked for once the gripper has confirmed it.
-constexpr auto slaveIdChangePoll = 1ms;
 constexpr auto discoveryEndPoll = 10ms;
 
 QList<quint8> idList(const std::vector<quint8>& ids)
@@ -394,17 +398,20 @@ void GripperList::updateOutputState()
 void GripperList::applyPendingSlaveIdUpdates()
 {
     for (;;) {
-        quint8 oldId = 0;
-        quint8 newId = 0;
+        std::shared_ptr<SlaveIdChange> change;
         std::shared_ptr<VK2FingerGripper> gripper;
         {
             std::lock_guard<std::mutex> lock(mapMutex);
             if (pendingSlaveIdUpdates.isEmpty())
                 return;
-            oldId = pendingSlaveIdUpdates.firstKey();
-            newId = pendingSlaveIdUpdates.first();
-            gripper = grippers.value(oldId);
+            // Off the queue under the lock: its client can no longer withdraw it.
+            change = pendingSlaveIdUpdates.take(pendingSlaveIdUpdates.firstKey());
+            change->stage = SlaveIdChange::Stage::UnderWay;
+            slaveIdChangeUnderWay = change;
+            gripper = grippers.value(change->oldId);
         }
+        const quint8 oldId = change->oldId;
+        const quint8 newId = change->newId;
         // The change takes seconds: it runs without the map lock.
         const bool changed = gripper && gripper->updateSlaveId(newId);
         {
@@ -414,14 +421,15 @@ void GripperList::applyPendingSlaveIdUpdates()
                 grippers.insert(newId, gripper);
             }
             currentGripper = grippers.begin();
+            // Its client learns the outcome once the map shows it.
+            change->stage = changed ? SlaveIdChange::Stage::Succeeded : SlaveIdChange::Stage::Failed;
+            slaveIdChangeUnderWay.reset();
         }
         if (changed)
             qInfo() << "gripper slave ID changed from " << oldId << " to " << newId;
         else
             qCritical() << "Failed  to change gripper slave ID from " << oldId << " to " << newId;
-        // The change is done once its entry has gone: its waiter may return then.
-        std::lock_guard<std::mutex> lock(mapMutex);
-        pendingSlaveIdUpdates.remove(oldId);
+        emit slaveIdChangeEnded();
     }
 }
 
@@ -522,10 +530,10 @@ void GripperList::cancelForceReconnection()
 
 bool GripperList::updateGripperSlaveId(quint8 oldId, quint8 newId)
 {
-    const auto gripper = getGripperFromSlaveId(oldId);
+    getGripperFromSlaveId(oldId);
     // A gripper already on the new id has nothing to change and would never
     // report a change: that is a success, at once.
-    if (oldId != newId && !changeSlaveIdAndWait(gripper, oldId, newId)) {
+    if (oldId != newId && !changeSlaveIdAndWait(oldId, newId)) {
         qInfo() << "updateGripperSlaveId: Failed to update slave id from " << oldId << " to " << newId;
         return false;
     }
@@ -533,35 +541,70 @@ bool GripperList::updateGripperSlaveId(quint8 oldId, quint8 newId)
     return true;
 }
 
-bool GripperList::changeSlaveIdAndWait(const std::shared_ptr<VK2FingerGripper>& gripper, quint8 oldId, quint8 newId)
+bool GripperList::changeSlaveIdAndWait(quint8 oldId, quint8 newId)
 {
     // One change per gripper at a time: a second one would take the place of
-    // the first in the queue, and its wait would take the first one's signal.
+    // the first in the queue.
     if (isSlaveIdChangePending(oldId)) {
         qWarning() << "updateGripperSlaveId: Refused to update slave id from " << oldId << " to " << newId
                    << " as a change of that gripper is in progress";
         return false;
     }
-    const auto queueChange = [this, oldId, newId] {
-        std::lock_guard<std::mutex> lock(mapMutex);
-        pendingSlaveIdUpdates.insert(oldId, newId);
+    const auto change = std::make_shared<SlaveIdChange>();
+    change->oldId = oldId;
+    change->newId = newId;
+    // A change still queued when its time is up would otherwise be applied
+    // after its client was told that it failed: it is withdrawn. One under
+    // way is answered by its own end, which comes within seconds.
+    QTimer startDeadline;
+    startDeadline.setSingleShot(true);
+    startDeadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&startDeadline, &QTimer::timeout, &startDeadline, [this, &change] { withdrawIfQueued(change); });
+    const auto queueChange = [this, &change, &startDeadline] {
+        {
+            std::lock_guard<std::mutex> lock(mapMutex);
+            pendingSlaveIdUpdates.insert(change->oldId, change);
+        }
+        startDeadline.start(slaveIdChangeTimeout);
     };
-    const auto tookNewId = [&gripper, newId] { return gripper->getSlaveId() == newId; };
-    const auto start = std::chrono::steady_clock::now();
-    if (qWaitForSignalWhileProcessingEvents(gripper.get(), &VK2FingerGripper::gripperSlaveIdChanged,
-                                            slaveIdChangeTimeout, queueChange, tookNewId))
-        return false;
-    // The gripper reports its new id just before the list re-keys it: once
-    // this returns, the map shows the new id.
-    while (isSlaveIdChangePending(oldId) && std::chrono::steady_clock::now() - start < slaveIdChangeTimeout)
-        qSleepWhileProcessingEvents(slaveIdChangePoll);
+    const auto hasEnded = [this, &change] {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        return change->hasEnded();
+    };
+    qWaitForSignalWhileProcessingEvents(this, &GripperList::slaveIdChangeEnded, slaveIdChangeWaitLimit, queueChange,
+                                        hasEnded);
+    // The wait also ends when the application quits: a change that has not
+    // started by then never starts.
+    withdrawIfQueued(change);
+    return stageOf(*change) == SlaveIdChange::Stage::Succeeded;
+}
+
+bool GripperList::withdrawIfQueued(const std::shared_ptr<SlaveIdChange>& change)
+{
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        if (change->stage != SlaveIdChange::Stage::Queued)
+            return false;
+        pendingSlaveIdUpdates.remove(change->oldId);
+        change->stage = SlaveIdChange::Stage::Withdrawn;
+    }
+    qWarning() << "updateGripperSlaveId: Withdrew the change of slave id from " << change->oldId << " to "
+               << change->newId << " as it had not started in time";
+    // Ends the wait of the change's client, as the list thread's end of a change does.
+    emit slaveIdChangeEnded();
     return true;
+}
+
+SlaveIdChange::Stage GripperList::stageOf(const SlaveIdChange& change) const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    return change.stage;
 }
 
 bool GripperList::isSlaveIdChangePending(quint8 oldId) const
 {
     std::lock_guard<std::mutex> lock(mapMutex);
-    return pendingSlaveIdUpdates.contains(oldId);
+    return pendingSlaveIdUpdates.contains(oldId) || (slaveIdChangeUnderWay && slaveIdChangeUnderWay->oldId == oldId);
 }
 
 void GripperList::setPauseAllInteractions(bool pause)

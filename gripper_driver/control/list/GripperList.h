@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GripperReconnectionInfo.h"
+#include "SlaveIdChange.h"
 #include "device/VK2FingerGripper.h"
 #include "device/VKModbusCustom.h"
 #include "discovery/GripperScanResults.h"
@@ -35,10 +36,11 @@ bool isToolPort(const QString& portName);
 // (and again at the end of a step, so that a request made during a step wins
 // over the state that step leaves); the bus state they read is what the list
 // thread published after its last step. mapMutex guards the map, the current
-// position, the queued slave-id changes, the reconnection info and the
-// published port name; it is never held across a bus transaction, a gripper
-// call, a signal or a wait, and is taken before a gripper's own lock. Signals
-// are emitted once a step has ended.
+// position, the slave-id changes, the reconnection info and the published
+// port name; it is never held across a bus transaction, a gripper call, a
+// signal or a wait, and is taken before a gripper's own lock. Signals are
+// emitted once a step has ended, except the end of a slave-id change: one
+// step runs every queued change, each for seconds.
 class GripperList : public QThread
 {
     Q_OBJECT
@@ -59,7 +61,9 @@ public:
     void unpauseAndForceReconnection(const GripperReconnectionInfo& info);
     void cancelForceReconnection();
     // Throws GripperNotFoundException for an unknown old id; false, refused,
-    // while another change of that gripper is queued or under way.
+    // while another change of that gripper is queued or under way. The answer
+    // is what the gripper ends up with: a change that has not started when
+    // the wait ends is withdrawn, one under way is waited for to its end.
     bool updateGripperSlaveId(quint8 oldId, quint8 newId);
     void setPauseAllInteractions(bool pause);
     void setConsiderToolPort(bool consider);
@@ -81,6 +85,8 @@ signals:
     void blockingScanCompleted();
     void modbusDisconnected();
     void grippersReconnected();
+    // A slave-id change has ended: applied, failed or withdrawn.
+    void slaveIdChangeEnded();
 
 protected:
     void run() override;
@@ -115,9 +121,14 @@ private:
     void selectNextSlaveState();
     void updateInputState();
     void updateOutputState();
-    // Queues the change and waits until the gripper took its new id and the list re-keyed it.
-    bool changeSlaveIdAndWait(const std::shared_ptr<VK2FingerGripper>& gripper, quint8 oldId, quint8 newId);
+    // Queues the change and waits for its end; true when the gripper took its
+    // new id and the list re-keyed it.
+    bool changeSlaveIdAndWait(quint8 oldId, quint8 newId);
+    // A change of that gripper is queued or under way.
     bool isSlaveIdChangePending(quint8 oldId) const;
+    // Takes a change that has not started off the queue; false when it has.
+    bool withdrawIfQueued(const std::shared_ptr<SlaveIdChange>& change);
+    SlaveIdChange::Stage stageOf(const SlaveIdChange& change) const;
     void removeInvalidGripperAndScheduleScan(quint8 slaveId);
     bool isAlreadyConnectedToReconnectionPort(const QString& portName) const;
     // The list's own transport is open on the port, with grippers.
@@ -156,7 +167,9 @@ private:
     mutable std::mutex mapMutex;
     GripperMap grippers;
     GripperMap::iterator currentGripper;
-    QMap<quint8, quint8> pendingSlaveIdUpdates;
+    // Queued slave-id changes by old id, and the one the list thread runs.
+    QMap<quint8, std::shared_ptr<SlaveIdChange>> pendingSlaveIdUpdates;
+    std::shared_ptr<SlaveIdChange> slaveIdChangeUnderWay;
     std::unique_ptr<GripperReconnectionInfo> reconnectionInfo;
     QString busPortName;
     std::atomic<bool> busOpen{false};

@@ -149,6 +149,16 @@ void GripperService::disconnectAndPause()
 
 bool GripperService::reconnectAndResume(const std::vector<quint8>& slaveIds)
 {
+    // The list would take the port back from the bootloader and its tool.
+    if (isBootloaderProcedureRunning()) {
+        qWarning() << "Reconnection request rejected as a bootloader jump or a firmware upgrade is in progress";
+        return false;
+    }
+    return runReconnection(slaveIds);
+}
+
+bool GripperService::runReconnection(const std::vector<quint8>& slaveIds)
+{
     qInfo() << "Performing reconnection...";
     // A reconnection may be asked for again while this one waits.
     const bool reconnectingBefore = reconnecting;
@@ -209,7 +219,7 @@ bool GripperService::jumpToBootloader(int slaveId)
         const QString portName = reconnectionInfo->portName;
         return firmwareUpgradeService->jumpGripperToBootloader(id, portName);
     }
-    reconnectAndResume({});
+    runReconnection({});
     qInfo() << "Jumping gripper with slaveId" << slaveId << " to bootloader failed.";
     return false;
 }

@@ -29,7 +29,8 @@ struct GripperReconnectionInfo;
 // so a front-end may enter the service again while one of its calls waits:
 // id lists are copied before they are walked, the reconnection state is read
 // afresh after each wait, and one bootloader jump or firmware upgrade runs at
-// a time (a second one is refused, and so are pause requests meanwhile).
+// a time (a second one is refused, and so are pause and reconnection requests
+// meanwhile).
 class GripperService
 {
 public:
@@ -53,6 +54,7 @@ public:
     bool isFirmwareUpgrading() const;
     bool isGripperDisconnectedAndPaused() const;
     void disconnectAndPause();
+    // False, refused, while a bootloader jump or an upgrade runs.
     bool reconnectAndResume(const std::vector<quint8>& slaveIds);
     // False, refused, while another jump or an upgrade runs.
     bool jumpToBootloader(int slaveId);
@@ -155,6 +157,8 @@ private:
                                         const char* timeoutText);
     bool applyActivationParameterOnSingleGripper(const QString& operationName, const std::vector<quint8>& slaveIds,
                                                  const GripperAction& action);
+    // reconnectAndResume without its refusal, for the jump that gives the port back.
+    bool runReconnection(const std::vector<quint8>& slaveIds);
     bool performReconnection(const std::vector<quint8>& slaveIds);
     bool isInReconnectionInfo(quint8 slaveId) const;
     bool isBootloaderProcedureRunning() const;

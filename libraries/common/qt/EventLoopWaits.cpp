@@ -1,5 +1,14 @@
 #include "EventLoopWaits.h"
 
+#include <QAbstractEventDispatcher>
+
+void qExecNestedEventLoop(QEventLoop& loop)
+{
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+    loop.exec();
+}
+
 void qSleepWhileProcessingEvents(int milliseconds)
 {
     qSleepWhileProcessingEvents(std::chrono::milliseconds(milliseconds));
@@ -13,5 +22,5 @@ void qSleepWhileProcessingEvents(std::chrono::milliseconds duration)
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(std::max(duration, std::chrono::milliseconds::zero()));
-    loop.exec();
+    qExecNestedEventLoop(loop);
 }

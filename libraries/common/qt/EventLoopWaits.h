@@ -4,6 +4,13 @@
 #include <QTimer>
 #include <chrono>
 
+// Runs a loop nested in the calling thread's event loop. A nested loop may
+// start inside the delivery of one of several queued calls that came
+// together; Qt's event dispatcher then counts the others as delivered and
+// sleeps on them until something else wakes it. It is woken first, so that
+// they are delivered inside this loop.
+void qExecNestedEventLoop(QEventLoop& loop);
+
 // Sleep on the calling thread while its events keep being processed.
 // A negative duration is treated as zero.
 void qSleepWhileProcessingEvents(int milliseconds);
@@ -45,7 +52,7 @@ bool qWaitForSignalWhileProcessingEvents(const T* sender, Signal signal, std::ch
     }
     // A loop does not run once the application is quitting: the wait then ends at once, not timed out.
     if (!arrived)
-        loop.exec();
+        qExecNestedEventLoop(loop);
     return timedOut && !arrived;
 }
 

@@ -1,4 +1,5 @@
 #include "DaemonOnToolPort.h"
+#include "PythonXmlRpcClient.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
 
@@ -12,6 +13,10 @@ constexpr quint32 firmwareAddress = 0x08080000;
 // The simulated gripper reports firmware KA7-1.6.15: a model with the STM32 bootloader.
 const QString firmwarePath = QStringLiteral("firmware/KA7-1.6.15.bin");
 constexpr int upgradeTimeoutMs = 20000;
+const QByteArray reconnection = R"(["reconnectAndResume"])";
+const QByteArray reconnectionRefused = "fault 12 Could not reconnect to grippers";
+const QByteArray refusalLine =
+    "Warning: Reconnection request rejected as a bootloader jump or a firmware upgrade is in progress";
 
 // The daemon on the virtual tool port with the real bootflux and a firmware
 // image of the simulated gripper's model in its working directory.
@@ -96,4 +101,36 @@ TEST_F(UpgradeRoadTest, AnEmptyFirmwareFileFailsTheToolAndLeavesTheApplicationIn
     EXPECT_EQ(bus.simulator->bootloaderCommand(QStringLiteral("erasures")), QString());
     EXPECT_EQ(bus.simulator->bootloaderCommand(QStringLiteral("went")), QStringLiteral("none"));
     EXPECT_EQ(bus.simulator->flash(firmwareAddress, firmware.size()), firmware);
+}
+
+// Another client asks for a reconnection during the jump and during the tool's
+// run: both are refused, and the list sends nothing onto the bootloader's line.
+TEST_F(UpgradeRoadTest, AReconnectionDuringAJumpOrAnUpgradeIsRefused)
+{
+    PythonXmlRpcClient other(bus.xmlRpcPort());
+    // Late replies keep the jump's exchanges waiting, serving other clients;
+    // the bootloader answers at the pace of its line, so that the tool runs for a while.
+    bus.simulator->setDelay(9, 70);
+    bus.simulator->command(QStringLiteral("line 19200"));
+    client->send("SET BLD 1\n");
+    ASSERT_TRUE(bus.daemon.waitForLog("Info: All interactions from the Gripper List main thread will be paused"));
+    EXPECT_EQ(other.call(reconnection), reconnectionRefused);
+    EXPECT_TRUE(bus.daemon.waitForLog(refusalLine));
+    ASSERT_EQ(client->read(3, DaemonOnToolPort::discoveryTimeoutMs), "ack");
+    ASSERT_EQ(bus.simulator->mode(), QStringLiteral("bootloader"));
+
+    ASSERT_EQ(client->set("UPG 1"), "ack");
+    ASSERT_EQ(client->get("UPG"), "1");
+    EXPECT_EQ(other.call(reconnection), reconnectionRefused);
+    EXPECT_TRUE(bus.daemon.waitForLog(refusalLine, 10000, 2));
+    EXPECT_EQ(client->get("UPG"), "1") << "refused while the tool still ran";
+    EXPECT_EQ(client->getUntil("UPG", "0", upgradeTimeoutMs), "0");
+    EXPECT_TRUE(bus.daemon.waitForLog("completed with exit code 0 which is normal"));
+    EXPECT_EQ(bus.simulator->flash(firmwareAddress, firmware.size()), firmware);
+    EXPECT_EQ(bus.simulator->modbusRequestsInBootloader(), QStringList());
+
+    // Once the tool has ended, a reconnection brings the gripper back.
+    bus.simulator->setDelay(9, 0);
+    EXPECT_EQ(other.call(reconnection), "value true");
+    EXPECT_EQ(client->get("SID"), "[9]");
 }

@@ -49,6 +49,7 @@ protected:
 TEST_P(BootloaderProcedureTest, ASecondProcedureDuringABootloaderJumpIsRefused)
 {
     simulator.setDelay(9, 60);
+    const int resumes = resumptions();
     bool secondResult = true;
     bool secondCalled = false;
     callOnceReceived(QStringLiteral("091001900001022a00"), [&] {
@@ -61,6 +62,7 @@ TEST_P(BootloaderProcedureTest, ASecondProcedureDuringABootloaderJumpIsRefused)
     EXPECT_FALSE(secondResult);
     EXPECT_EQ(simulator.mode(), QStringLiteral("bootloader"));
     EXPECT_TRUE(tool.starts().isEmpty());
+    EXPECT_EQ(resumptions(), resumes) << "the list stays paused and off the port";
 
     // The refused call freed nothing that the jump used, and the grippers come back.
     simulator.command(QStringLiteral("run"));
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
     SecondProcedures, BootloaderProcedureTest,
     ::testing::Values(SecondProcedure{"JumpOfTheSameGripper", [](GripperService& s) { return s.jumpToBootloader(9); }},
                       SecondProcedure{"JumpOfAnotherGripper", [](GripperService& s) { return s.jumpToBootloader(2); }},
-                      SecondProcedure{"Upgrade", [](GripperService& s) { return s.upgradeFirmware(9); }}),
+                      SecondProcedure{"Upgrade", [](GripperService& s) { return s.upgradeFirmware(9); }},
+                      SecondProcedure{"Reconnection", [](GripperService& s) { return s.reconnectAndResume({}); }}),
     [](const ::testing::TestParamInfo<SecondProcedure>& info) { return std::string(info.param.name); });
 
 namespace {

@@ -5,8 +5,6 @@ using namespace Gripper;
 
 namespace {
 
-const QString resumedLine = QStringLiteral("Info: All interactions from the Gripper List main thread will be resumed");
-
 class GripperServiceUpgradeTest : public ServiceOnSimulatedBus
 {
 protected:
@@ -37,15 +35,18 @@ TEST_F(GripperServiceUpgradeTest, UpgradesAGripperAndBringsTheGrippersBack)
     EXPECT_TRUE(logEventuallyContains(QStringLiteral("Info: \"%1\\n\"").arg(UpgradeToolStandIn::standardErrorLine)));
 
     // The list stays off the port while the tool runs.
-    const int resumes = log.messages().count(resumedLine);
+    const int resumes = resumptions();
     service->setPauseAllInteractions(false);
-    EXPECT_EQ(log.messages().count(resumedLine), resumes);
+    EXPECT_FALSE(service->reconnectAndResume({}));
+    EXPECT_EQ(resumptions(), resumes);
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Warning: Reconnection request rejected as a bootloader jump or a firmware upgrade is in progress")));
 
     tool.release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service->isFirmwareUpgrading(); }, waitMs));
     simulator.command(QStringLiteral("run"));
     EXPECT_TRUE(service->reconnectAndResume({}));
-    EXPECT_EQ(log.messages().count(resumedLine), resumes + 1);
+    EXPECT_EQ(resumptions(), resumes + 1);
     EXPECT_FALSE(service->isGripperDisconnectedAndPaused());
     EXPECT_EQ(service->getDiscoveredSlaveIds(), (QVector<quint8>{2, 9}));
     EXPECT_TRUE(service->isActivated(9));

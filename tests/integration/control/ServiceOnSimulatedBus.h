@@ -61,6 +61,13 @@ protected:
         return QTest::qWaitFor([&] { return log.contains(entry); }, timeoutMs);
     }
 
+    // How often the list has been told to resume so far.
+    int resumptions() const
+    {
+        return log.messages().count(
+            QStringLiteral("Info: All interactions from the Gripper List main thread will be resumed"));
+    }
+
     QString logText() const
     {
         return log.messages().join(QLatin1Char('\n'));

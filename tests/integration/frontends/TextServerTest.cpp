@@ -8,6 +8,8 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -336,6 +338,124 @@ TEST_F(TextServerTest, RefusesASecondSlaveIdChangeOfAGripperAndServesEveryoneMea
     EXPECT_EQ(other->getUntil("SID", "[5]"), "[5]");
     EXPECT_TRUE(bus.daemon.waitForLog("updateGripperSlaveId: update slave id from  9  to  5"));
     EXPECT_FALSE(bus.daemon.standardError().contains("updateGripperSlaveId: update slave id from  9  to  6"));
+}
+
+namespace {
+
+// A slave-id change that a client of its own asks for, and the answer it gets.
+struct IdChange
+{
+    IdChange(int oldId, int newId) : oldId(oldId), newId(newId) {}
+
+    int oldId;
+    int newId;
+    std::unique_ptr<TextClient> client;
+    QByteArray answer;
+};
+
+// Several clients change the ids of several grippers at once; each change
+// holds the list for seconds, so that the later ones wait for their turn.
+class SlaveIdChangesTest : public TextServerTest
+{
+protected:
+    explicit SlaveIdChangesTest(const QList<int>& slaveIds) : TextServerTest(slaveIds) {}
+
+    // Selects the gripper and asks for the change; the answer is read later.
+    void request(IdChange& change)
+    {
+        change.client = connect();
+        if (change.oldId != 9) {
+            ASSERT_EQ(change.client->set("SID " + QByteArray::number(change.oldId)), "ack");
+        }
+        change.client->send("SET NID " + QByteArray::number(change.newId) + "\n");
+    }
+
+    void readAnswers(std::vector<IdChange>& changes)
+    {
+        for (IdChange& change : changes) {
+            change.answer = change.client->read(3, longCommandMs);
+            EXPECT_TRUE(change.answer == "ack" || change.answer == "nak") << change.answer.toStdString();
+        }
+    }
+
+    // Once the daemon has ended every change (applied, failed or withdrawn),
+    // each gripper answers at the id that its client's answer implies: the
+    // new one after "ack", the old one after "nak".
+    void expectEachGripperWhereItsAnswerSays(const std::vector<IdChange>& changes)
+    {
+        const QList<QByteArray> ends = {"Info: gripper slave ID changed from", "Critical: Failed  to change gripper",
+                                        "Warning: updateGripperSlaveId: Withdrew the change"};
+        EXPECT_TRUE(eventually([&] {
+            bus.daemon.collectLogFor(10);
+            const QByteArray log = bus.daemon.standardError();
+            return std::accumulate(ends.begin(), ends.end(), 0, [&](int sum, const QByteArray& end) {
+                       return sum + log.count(end);
+                   }) >= int(changes.size());
+        }, 2 * longCommandMs));
+        QList<int> ids;
+        for (const IdChange& change : changes) {
+            const int id = change.answer == "ack" ? change.newId : change.oldId;
+            EXPECT_EQ(bus.simulator->registerValue(id, slaveIdRegister) & 0xFF, id)
+                << change.oldId << " to " << change.newId << " answered " << change.answer.toStdString();
+            ids.append(id);
+        }
+        const QByteArray expected = DaemonOnToolPort::slaveIdList(ids);
+        EXPECT_EQ(connect()->getUntil("SID", expected, DaemonOnToolPort::discoveryTimeoutMs), expected);
+    }
+};
+
+class ThreeGrippersIdChangesTest : public SlaveIdChangesTest
+{
+protected:
+    ThreeGrippersIdChangesTest() : SlaveIdChangesTest({9, 2, 3}) {}
+};
+
+class TwoGrippersIdChangesTest : public SlaveIdChangesTest
+{
+protected:
+    TwoGrippersIdChangesTest() : SlaveIdChangesTest({9, 2}) {}
+};
+
+} // namespace
+
+// The first change runs at once and the second starts while its client waits:
+// both are answered by their end. The third has not started when its wait
+// ends: it is withdrawn, and its gripper keeps its id.
+TEST_F(ThreeGrippersIdChangesTest, ChangesOfThreeClientsAtOnceEndWhereTheirAnswersSay)
+{
+    std::vector<IdChange> changes;
+    changes.emplace_back(9, 5);
+    changes.emplace_back(2, 6);
+    changes.emplace_back(3, 7);
+    for (IdChange& change : changes)
+        request(change);
+    readAnswers(changes);
+    QList<QByteArray> answers;
+    for (const IdChange& change : changes)
+        answers.append(change.answer);
+    EXPECT_EQ(answers.count("ack"), 2);
+    expectEachGripperWhereItsAnswerSays(changes);
+}
+
+// Changes asked for on a paused bus that is then unplugged: they never start,
+// and the grippers found again after the replug keep their ids.
+TEST_F(TwoGrippersIdChangesTest, ChangesWaitingForAPausedAndUnpluggedBusAreWithdrawn)
+{
+    auto other = connect();
+    ASSERT_EQ(other->set("MUTE 1"), "ack");
+    std::vector<IdChange> changes;
+    changes.emplace_back(9, 5);
+    changes.emplace_back(2, 3);
+    for (IdChange& change : changes)
+        request(change);
+    bus.simulator->vanish();
+    EXPECT_EQ(other->set("MUTE 0"), "ack");
+    EXPECT_EQ(other->getUntil("SID", "[]"), "[]");
+    readAnswers(changes);
+    EXPECT_EQ(changes[0].answer, "nak");
+    EXPECT_EQ(changes[1].answer, "nak");
+    bus.simulator->reappear();
+    expectEachGripperWhereItsAnswerSays(changes);
 }
 
 // Two clients ask for the jump of the same gripper, the second after a gap: one

@@ -133,6 +133,22 @@ TEST_F(XmlRpcTwoGrippersTest, DrivesTheGrippersThroughEveryMethod)
     EXPECT_EQ(call(R"(["isGripperConnected", 2])"), "value false");
 }
 
+// Two clients change two grippers' ids at once: each change holds the list for
+// seconds, so that the second starts while its client waits, and is answered
+// by its own end, after the first client's wait would have ended.
+TEST_F(XmlRpcTwoGrippersTest, TwoSlaveIdChangesAtOnceAreAnsweredAsTheyEnd)
+{
+    auto other = connect();
+    client->send(R"(["updateSlaveId", 9, 5])");
+    other->send(R"(["updateSlaveId", 2, 3])");
+    EXPECT_EQ(client->answer(), "value true");
+    EXPECT_EQ(other->answer(), "value true");
+    for (int id : {5, 3})
+        EXPECT_EQ(bus.simulator->registerValue(id, 434) & 0xFF, id) << id;
+    EXPECT_EQ(call(R"(["isGripperConnected", 5])"), "value true");
+    EXPECT_EQ(call(R"(["isGripperConnected", 3])"), "value true");
+}
+
 TEST_F(XmlRpcOneGripperTest, AnswersFaultsThroughTheWire)
 {
     const std::pair<QByteArray, QByteArray> cases[] = {

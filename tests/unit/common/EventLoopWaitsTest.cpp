@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -77,6 +78,30 @@ TEST(WaitForSignalTest, ASignalThatCameDuringANestedWaitCountsAsArrived)
     QTimer::singleShot(10, [&] { innerTimedOut = qWaitForSignalWhileProcessingEvents(&never, &DelayedSignal::fired, 300ms); });
     EXPECT_FALSE(qWaitForSignalWhileProcessingEvents(&outer, &DelayedSignal::fired, 100ms));
     EXPECT_TRUE(innerTimedOut);
+}
+
+// Two calls queued at once, the first of which waits: the second runs inside
+// that wait, not after it, whether the wait is for a signal or a sleep.
+TEST(NestedWaitTest, CallsQueuedTogetherWithAWaitingOneRunDuringItsWait)
+{
+    const std::function<void()> waits[] = {
+        [] {
+            DelayedSignal never(100000);
+            qWaitForSignalWhileProcessingEvents(&never, &DelayedSignal::fired, 500ms);
+        },
+        [] { qSleepWhileProcessingEvents(500ms); },
+    };
+    for (const auto& wait : waits) {
+        QEventLoop loop;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 secondRanAtMs = -1;
+        QMetaObject::invokeMethod(&loop, [&] { wait(); loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&loop, [&] { secondRanAtMs = clock.elapsed(); }, Qt::QueuedConnection);
+        loop.exec();
+        EXPECT_GE(secondRanAtMs, 0);
+        EXPECT_LT(secondRanAtMs, 250);
+    }
 }
 
 TEST(SleepTest, SleepsForTheDurationWhileProcessingEvents)
