@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-class QTcpServer;
 class QWebSocket;
+class VkTcpAcceptor;
 class WebSocketApplication;
 
 // The WebSocket server of the status broadcast: an application on a thread of
@@ -37,7 +37,7 @@ private:
     void runServerThread(std::promise<bool>& listenResult);
     void configureWebSocketBehavior(WebSocketApplication& application);
     void configureWebSocketListen(WebSocketApplication& application, std::promise<bool>& listenResult);
-    bool onServerStartCompleted(const QTcpServer* listenSocket);
+    bool onServerStartCompleted(const VkTcpAcceptor* listenSocket);
     void onWebsocketOpen(QWebSocket* webSocket);
     void onWebsocketMessageReceived(QWebSocket* webSocket, const QByteArray& message);
     void onWebsocketClose(QWebSocket* webSocket);

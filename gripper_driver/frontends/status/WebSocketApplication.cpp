@@ -1,10 +1,15 @@
 #include "WebSocketApplication.h"
 
-#include "UpgradeRequestLimit.h"
+#include "CheckedClientSocket.h"
+#include "UpgradeRequestCheck.h"
+#include "http/HttpServer.h"
+#include "http/ListeningSocket.h"
+#include "qt/VkTcpAcceptor.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QWebSocket>
+#include <unistd.h>
 
 namespace {
 
@@ -12,16 +17,18 @@ namespace {
 constexpr std::chrono::seconds upgradeRequestTimeout(10);
 // How long close() waits for the peers to take their close frames.
 constexpr std::chrono::milliseconds closeFrameTimeout(500);
-
-const QByteArray headerTooLargeResponse = QByteArrayLiteral(
-    "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+// The kernel's send buffer of a connection: with the texts waiting in the
+// application (up to maxBackpressure and one text more), what a client that
+// stops reading holds stays near 128 KiB; the kernel doubles the figure for
+// its own bookkeeping.
+constexpr int sendBufferBytes = 16 * 1024;
+const QString idleCloseReason = QStringLiteral("Idle time-out");
 
 } // namespace
 
 WebSocketApplication::WebSocketApplication()
     : webSocketServer(QString(), QWebSocketServer::NonSecureMode)
 {
-    connect(&tcpServer, &QTcpServer::newConnection, this, &WebSocketApplication::acceptTcpConnections);
     connect(&webSocketServer, &QWebSocketServer::newConnection, this, &WebSocketApplication::acceptWebSockets);
     connect(&idleSweep, &QTimer::timeout, this, &WebSocketApplication::sweepIdle);
     closeDeadline.setSingleShot(true);
@@ -39,13 +46,20 @@ void WebSocketApplication::setBehavior(const WebSocketBehavior& newBehavior)
     behavior = newBehavior;
 }
 
-const QTcpServer* WebSocketApplication::listen(const QHostAddress& host, quint16 port)
+// With the HTTP server's backlog (QTcpServer's own of 50 holds a burst of
+// clients in SYN retries) and its pause before accepting again after a failure.
+const VkTcpAcceptor* WebSocketApplication::listen(const QHostAddress& host, quint16 port)
 {
-    if (!tcpServer.listen(host, port))
+    const int descriptor =
+        HttpCommunication::openListeningSocket(host, port, HttpCommunication::HttpServer::__listenBacklog);
+    if (descriptor < 0)
         return nullptr;
+    acceptor = std::make_unique<VkTcpAcceptor>(
+        descriptor, std::chrono::milliseconds(HttpCommunication::HttpServer::__acceptRetryMs));
+    connect(acceptor.get(), &VkTcpAcceptor::accepted, this, &WebSocketApplication::acceptTcpConnection);
     // Idleness is checked at a thirtieth of the time-out: every 4 s for 120 s.
     idleSweep.start(std::max(behavior.idleTimeout / 30, std::chrono::milliseconds(10)));
-    return &tcpServer;
+    return acceptor.get();
 }
 
 void WebSocketApplication::subscribe(QWebSocket* connection, const QString& topic)
@@ -68,7 +82,7 @@ void WebSocketApplication::close()
     if (closing)
         return;
     closing = true;
-    tcpServer.close();
+    acceptor.reset();
     idleSweep.stop();
     for (QTcpSocket* socket : upgradeRequests.keys())
         dropUpgradeRequest(socket);
@@ -102,48 +116,52 @@ void WebSocketApplication::runDeferredTasks()
 
 // --- upgrade requests --------------------------------------------------------------
 
-void WebSocketApplication::acceptTcpConnections()
+void WebSocketApplication::acceptTcpConnection(int descriptor)
 {
-    while (QTcpSocket* socket = tcpServer.nextPendingConnection()) {
-        socket->setParent(this);
-        upgradeRequests.insert(socket, Clock::now());
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { checkUpgradeRequest(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropUpgradeRequest(socket); });
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(descriptor);
+        delete socket;
+        return;
     }
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, sendBufferBytes);
+    upgradeRequests.insert(socket, Clock::now());
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readUpgradeRequest(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropUpgradeRequest(socket); });
 }
 
-void WebSocketApplication::checkUpgradeRequest(QTcpSocket* socket)
+void WebSocketApplication::readUpgradeRequest(QTcpSocket* socket)
 {
     const QByteArray received = socket->peek(std::min<qint64>(socket->bytesAvailable(), behavior.maxHeaderBytes + 1));
-    switch (checkUpgradeRequestHeader(received, behavior.maxHeaderBytes)) {
-    case UpgradeRequestHeader::Incomplete:
+    const UpgradeRequestCheck check = checkUpgradeRequest(received, behavior.maxHeaderBytes);
+    switch (check.outcome) {
+    case UpgradeRequestCheck::Incomplete:
         break;
-    case UpgradeRequestHeader::Complete:
-        handOver(socket);
+    case UpgradeRequestCheck::Upgrade:
+        handOver(socket, check.headerBytes);
         break;
-    case UpgradeRequestHeader::TooLarge:
-        refuse(socket);
+    case UpgradeRequestCheck::Refuse:
+        refuse(socket, check.status);
         break;
     }
 }
 
-void WebSocketApplication::handOver(QTcpSocket* socket)
+void WebSocketApplication::handOver(QTcpSocket* socket, int headerBytes)
 {
     upgradeRequests.remove(socket);
     socket->disconnect(this);
-    // From here the server, and then the connection it makes, own the socket.
-    socket->setParent(nullptr);
+    auto* checkedSocket = new CheckedClientSocket(socket, headerBytes, this);
     // It sees that the request is buffered already and reads it.
-    webSocketServer.handleConnection(socket);
+    webSocketServer.handleConnection(checkedSocket);
 }
 
-void WebSocketApplication::refuse(QTcpSocket* socket)
+void WebSocketApplication::refuse(QTcpSocket* socket, int status)
 {
     upgradeRequests.remove(socket);
     socket->disconnect(this);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->readAll();
-    socket->write(headerTooLargeResponse);
+    socket->write(upgradeRefusal(status));
     socket->disconnectFromHost();
 }
 
@@ -224,9 +242,13 @@ void WebSocketApplication::sweepIdle()
             state.key()->ping();
         }
     }
+    // With a close frame first; the socket cuts off a client that does not take it.
     for (QWebSocket* connection : connections.keys()) {
-        if (now - connections.value(connection).lastReceived >= behavior.idleTimeout)
-            connection->abort();
+        Connection& state = connections[connection];
+        if (now - state.lastReceived >= behavior.idleTimeout && !state.closeSent) {
+            state.closeSent = true;
+            connection->close(QWebSocketProtocol::CloseCodeGoingAway, idleCloseReason);
+        }
     }
 }
 

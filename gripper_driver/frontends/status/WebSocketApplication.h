@@ -5,17 +5,18 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
 #include <QTimer>
 #include <QWebSocketServer>
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class QHostAddress;
 class QTcpSocket;
 class QWebSocket;
+class VkTcpAcceptor;
 
 // How the application treats the WebSocket connections, on every path.
 struct WebSocketBehavior
@@ -37,11 +38,12 @@ struct WebSocketBehavior
 };
 
 // A WebSocket server with publish and subscribe, run by the event loop of the
-// thread that creates it. Every method but defer() is called on that thread. Upgrade
-// requests are checked against the header limit before QWebSocketServer does
-// the handshake; established connections are watched for idleness, and a
-// connection that does not take its texts stops getting new ones instead of
-// making everyone wait.
+// thread that creates it. Every method but defer() is called on that thread.
+// Upgrade requests are checked, and answered when refused, before
+// QWebSocketServer does the handshake; the frames of established connections
+// are checked before QWebSocket reads them (CheckedClientSocket). Idle
+// connections are pinged and then closed, and a connection that does not
+// take its texts stops getting new ones instead of making everyone wait.
 class WebSocketApplication : public QObject
 {
     Q_OBJECT
@@ -52,8 +54,8 @@ public:
 
     // Before listening.
     void setBehavior(const WebSocketBehavior& behavior);
-    // The listening server, or null when the address cannot be listened on.
-    const QTcpServer* listen(const QHostAddress& host, quint16 port);
+    // The listening socket, or null when the address cannot be listened on.
+    const VkTcpAcceptor* listen(const QHostAddress& host, quint16 port);
     void subscribe(QWebSocket* connection, const QString& topic);
     void publish(const QString& topic, const QString& text);
     // Stops listening and closes every connection (with a close frame where
@@ -78,12 +80,13 @@ private:
     {
         Clock::time_point lastReceived;
         bool pingSent = false;
+        bool closeSent = false;
     };
 
-    void acceptTcpConnections();
-    void checkUpgradeRequest(QTcpSocket* socket);
-    void handOver(QTcpSocket* socket);
-    void refuse(QTcpSocket* socket);
+    void acceptTcpConnection(int descriptor);
+    void readUpgradeRequest(QTcpSocket* socket);
+    void handOver(QTcpSocket* socket, int headerBytes);
+    void refuse(QTcpSocket* socket, int status);
     void dropUpgradeRequest(QTcpSocket* socket);
     void acceptWebSockets();
     void open(QWebSocket* connection);
@@ -94,7 +97,7 @@ private:
     void finishClosing();
 
     WebSocketBehavior behavior;
-    QTcpServer tcpServer;
+    std::unique_ptr<VkTcpAcceptor> acceptor;
     QWebSocketServer webSocketServer;
     // Connections whose upgrade request is still arriving, with the time they came.
     QHash<QTcpSocket*, Clock::time_point> upgradeRequests;

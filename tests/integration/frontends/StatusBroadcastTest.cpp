@@ -4,85 +4,28 @@
 #include "GripperStatusBroadcaster.h"
 #include "GripperStatusDtoFactory.h"
 #include "GrippersStatusDtoFactory.h"
+#include "KernelSendQueue.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
+#include "SilentWebSocketClient.h"
 #include "StatusTexts.h"
 #include "WaitUntil.h"
 #include "WebSocketApplication.h"
+#include "WebSocketBytes.h"
 #include "WebSocketListener.h"
+#include "qt/VkTcpAcceptor.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <QWebSocket>
-#include <arpa/inet.h>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-// A client that completes the upgrade and then never sends a byte: no pong,
-// no close. It reads only when asked to, through a small receive buffer.
-class SilentClient
-{
-public:
-    explicit SilentClient(quint16 port) : descriptor(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        const int receiveBuffer = 4096;
-        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const QByteArray request = "GET /silent HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                                   "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                   "Sec-WebSocket-Version: 13\r\n\r\n";
-        connected = ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                    ::send(descriptor, request.constData(), request.size(), 0) == request.size();
-    }
-
-    ~SilentClient() { ::close(descriptor); }
-
-    // Reads until the server ends the connection or nothing comes for quietMs;
-    // returns the byte count, and whether it ended.
-    qint64 drain(int quietMs, bool* ended)
-    {
-        qint64 total = 0;
-        char chunk[65536];
-        pollfd readable{descriptor, POLLIN, 0};
-        *ended = false;
-        while (::poll(&readable, 1, quietMs) == 1) {
-            const ssize_t size = ::recv(descriptor, chunk, sizeof chunk, 0);
-            if (size <= 0) {
-                *ended = true;
-                break;
-            }
-            total += size;
-        }
-        return total;
-    }
-
-    bool connected = false;
-
-private:
-    int descriptor;
-};
-
-qint64 maxTcpSendBuffer()
-{
-    QFile limits(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
-    if (!limits.open(QIODevice::ReadOnly))
-        return 4 * 1024 * 1024;
-    return limits.readAll().simplified().split(' ').value(2).toLongLong();
-}
 
 // A WebSocket application on the test's own thread, with every connection subscribed to "t".
 class WebSocketApplicationTest : public ::testing::Test
@@ -98,9 +41,9 @@ protected:
         behavior.message = [](QWebSocket*, const QByteArray&) {};
         behavior.close = [this](QWebSocket*) { ++closed; };
         application.setBehavior(behavior);
-        const QTcpServer* server = application.listen(QHostAddress::LocalHost, 0);
-        ASSERT_NE(server, nullptr);
-        port = server->serverPort();
+        const VkTcpAcceptor* acceptor = application.listen(QHostAddress::LocalHost, 0);
+        ASSERT_NE(acceptor, nullptr);
+        port = acceptor->port();
     }
 
     WebSocketApplication application;
@@ -117,28 +60,34 @@ TEST_F(WebSocketApplicationTest, DropsTextsForAClientThatDoesNotReadWhileOthersG
     GTEST_SKIP() << "one thread moving megabytes: slow under ThreadSanitizer, and AddressSanitizer covers it";
 #endif
     start();
-    SilentClient stalled(port);
-    ASSERT_TRUE(stalled.connected);
+    SilentWebSocketClient stalled(port);
+    ASSERT_TRUE(stalled.isConnected());
     WebSocketListener reader(port, QStringLiteral("/reader"));
     ASSERT_TRUE(waitUntil([&] { return opened == 2; }));
 
-    // The kernel takes up to its largest TCP send buffer for the stalled
-    // client; beyond that the application keeps one text over its 64 KiB.
-    const QString text(64 * 1024, QLatin1Char('s'));
-    const qint64 bound = maxTcpSendBuffer() + 65536 + 2 * text.size();
+    // The application keeps one text over its 64 KiB for the stalled client,
+    // the kernel a send buffer of a few dozen KiB, and the client's own
+    // receive buffer (4 KiB asked, 8 KiB granted) a few texts: about 128 KiB
+    // in all, however long it stalls.
+    const QString text(2048, QLatin1Char('s'));
+    constexpr qint64 bound = 128 * 1024;
     const int count = static_cast<int>(3 * bound / text.size());
     for (int i = 0; i < count; ++i) {
         application.publish(QStringLiteral("t"), text);
         ASSERT_TRUE(waitUntil([&] { return reader.texts.size() == i + 1; })) << i;
     }
+    const qint64 kernelQueue = kernelSendQueue(port, stalled.localPort());
+    EXPECT_GT(kernelQueue, 0);
+    EXPECT_LE(kernelQueue, 40 * 1024);
 
     // Reads what the application still has for it, while its event loop runs.
     bool ended = false;
     std::atomic<qint64> received{-1};
-    std::thread drainer([&] { received = stalled.drain(300, &ended); });
+    std::thread drainer([&] { received = stalled.drain(300, &ended).size(); });
     EXPECT_TRUE(waitUntil([&] { return received >= 0; }, 20000));
     drainer.join();
     EXPECT_FALSE(ended);
+    EXPECT_GT(received, 65536);
     EXPECT_LT(received, bound);
 }
 
@@ -149,19 +98,26 @@ TEST_F(WebSocketApplicationTest, PingsAnIdleClientAndClosesItWhenNoAnswerComes)
     start(limits);
     WebSocketListener answering(port);
     ASSERT_TRUE(answering.waitForOpen());
-    SilentClient silent(port);
+    SilentWebSocketClient silent(port);
     ASSERT_TRUE(waitUntil([&] { return opened == 2; }));
     QElapsedTimer sinceOpen;
     sinceOpen.start();
 
-    // The silent client gets pinged, does not answer, and is cut off at the time-out.
+    // The silent client gets pinged, does not answer, and is sent a close
+    // frame at the time-out before its connection ends.
     bool ended = false;
-    std::thread reader([&] { silent.drain(3000, &ended); });
+    QByteArray received;
+    std::thread reader([&] { received = silent.drain(3000, &ended); });
     EXPECT_TRUE(waitUntil([&] { return closed == 1; }, 3000));
     reader.join();
     EXPECT_TRUE(ended);
     EXPECT_GE(sinceOpen.elapsed(), 700);
     EXPECT_LT(sinceOpen.elapsed(), 2500);
+    const QList<ServerFrame> frames = serverFrames(afterUpgradeAnswer(received));
+    ASSERT_EQ(frames.size(), 2) << received.toHex().toStdString();
+    EXPECT_EQ(frames[0].opcode, 0x9);
+    EXPECT_EQ(frames[1].opcode, 0x8);
+    EXPECT_EQ(frames[1].payload, "\x03\xe9Idle time-out");
 
     // The client that answers the pings stays through several time-outs.
     QTest::qWait(2000);
