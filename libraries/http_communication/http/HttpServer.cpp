@@ -2,7 +2,7 @@
 
 #include "HttpBodyBudget.h"
 #include "HttpConnection.h"
-#include "ListeningSocket.h"
+#include "qt/ListeningSocket.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
