@@ -59,7 +59,7 @@ void HttpServer::newConnectionSlot()
 {
     for (int accepted = 0; accepted < __acceptsPerTurn; ++accepted) {
         HttpConnection* makingRoom = nullptr;
-        if (openConnections.size() >= __maxConnections) {
+        if (openConnections.size() - closedForRoom.size() >= __maxConnections) {
             makingRoom = longestWaitingConnection();
             if (!makingRoom) {
                 listener->pauseAccepting();
@@ -71,7 +71,7 @@ void HttpServer::newConnectionSlot()
         if (!socket)
             return;
         if (makingRoom) {
-            openConnections.remove(makingRoom);
+            closedForRoom.insert(makingRoom);
             makingRoom->abort();
         }
         addConnection(socket);
@@ -83,8 +83,10 @@ void HttpServer::addConnection(QAbstractSocket* socket)
     auto* connection = new HttpConnection(socket, this, bodyBudget);
     connect(connection, &HttpConnection::newRequest, this, &HttpServer::newRequest);
     openConnections.insert(connection);
+    // The room of one closed for a newcomer is taken already.
     connect(connection, &QObject::destroyed, this, [this, connection] {
-        if (openConnections.remove(connection))
+        openConnections.remove(connection);
+        if (!closedForRoom.remove(connection))
             resumeAccepting();
     });
 }

@@ -71,7 +71,10 @@ private:
     void retryAcceptingLater();
 
     TcpListener* listener = nullptr;
+    // Every connection until it is deleted, also those already closed.
     QSet<HttpConnection*> openConnections;
+    // Closed to make room for a newcomer, not yet deleted: their room is taken.
+    QSet<HttpConnection*> closedForRoom;
     std::shared_ptr<HttpBodyBudget> bodyBudget;
 };
 

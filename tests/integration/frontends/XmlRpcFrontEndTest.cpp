@@ -185,11 +185,13 @@ TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen
 {
     constexpr int crowd = 5000;
     constexpr int crowdTimeoutMs = 30000;
+    // An instrumented daemon is several times slower, and its memory is the sanitizer's.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr int answerMs = 4000; // the instrumented daemon is several times slower
+    constexpr bool sanitized = true;
 #else
-    constexpr int answerMs = 1000;
+    constexpr bool sanitized = false;
 #endif
+    constexpr int answerMs = sanitized ? 4000 : 1000;
     if (kbx::raiseFileDescriptorLimit() < crowd + 200)
         GTEST_SKIP() << "too few file descriptors";
     ASSERT_TRUE(exchange(post(nineIsConnected)).contains("<boolean>0</boolean>"));
@@ -214,14 +216,16 @@ TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen
         clock.start();
         EXPECT_TRUE(exchange(post(nineIsConnected)).contains("<boolean>0</boolean>"));
         EXPECT_LT(clock.elapsed(), answerMs) << round;
-        EXPECT_LT(daemon.residentKilobytes(), 256 * 1000) << round;
+        if (!sanitized) {
+            EXPECT_LT(daemon.residentKilobytes(), 256 * 1000) << round;
+        }
         clients.clear();
         EXPECT_TRUE(eventually([&] { return daemon.openFileDescriptors() == descriptorsBefore; }, crowdTimeoutMs))
             << daemon.openFileDescriptors() << " open, " << descriptorsBefore << " before";
     }
-#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps freed memory resident
-    EXPECT_LT(daemon.residentKilobytes() - residentBefore, 65 * 1000) << "KiB before: " << residentBefore;
-#endif
+    if (!sanitized) {
+        EXPECT_LT(daemon.residentKilobytes() - residentBefore, 65 * 1000) << "KiB before: " << residentBefore;
+    }
 }
 
 TEST(XmlRpcPortTest, ATakenPortEndsTheDaemonWithStatusOneWithoutRunningIt)
