@@ -11,10 +11,11 @@
 // right after sending it, and the next input connects anew.
 #include "FakeGripperService.h"
 #include "Server.h"
+#include "qt/TcpListener.h"
 
+#include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,7 @@ void processEventsUntil(Condition done)
     }
 }
 
-int bytesQueuedInTheSystem(const QTcpSocket& socket)
+int bytesQueuedInTheSystem(const QAbstractSocket& socket)
 {
     int count = 0;
     ioctl(static_cast<int>(socket.socketDescriptor()), FIONREAD, &count);
@@ -50,7 +51,7 @@ int bytesQueuedInTheSystem(const QTcpSocket& socket)
 class Harness
 {
 public:
-    Harness() : server(0, FakeGripperService::create()), listener(server.findChild<QTcpServer*>()) {}
+    Harness() : server(0, FakeGripperService::create()), listener(server.findChild<TcpListener*>()) {}
 
     void run(const QByteArray& input, bool leave)
     {
@@ -72,9 +73,11 @@ private:
     {
         client.connectToHost(QHostAddress::LocalHost, listener->serverPort());
         processEventsUntil([&] {
-            accepted = listener->findChild<QTcpSocket*>();
+            accepted = listener->findChild<QAbstractSocket*>();
             return accepted && client.state() == QAbstractSocket::ConnectedState;
         });
+        // Bytes leave at once, so that none the system holds means the server has them all.
+        client.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
 
     // Returns once the server has taken every byte: neither the system nor its socket holds any.
@@ -93,9 +96,9 @@ private:
     char* argv[1] = {name};
     QCoreApplication application{argc, argv};
     Gripper::Server server;
-    QTcpServer* listener;
+    TcpListener* listener;
     QTcpSocket client;
-    QPointer<QTcpSocket> accepted;
+    QPointer<QAbstractSocket> accepted;
 };
 
 } // namespace

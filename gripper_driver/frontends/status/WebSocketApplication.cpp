@@ -3,7 +3,7 @@
 #include "CheckedClientSocket.h"
 #include "UpgradeRequestCheck.h"
 #include "http/HttpServer.h"
-#include "http/ListeningSocket.h"
+#include "qt/ListeningSocket.h"
 #include "qt/VkTcpAcceptor.h"
 
 #include <QHostAddress>
@@ -51,7 +51,7 @@ void WebSocketApplication::setBehavior(const WebSocketBehavior& newBehavior)
 const VkTcpAcceptor* WebSocketApplication::listen(const QHostAddress& host, quint16 port)
 {
     const int descriptor =
-        HttpCommunication::openListeningSocket(host, port, HttpCommunication::HttpServer::__listenBacklog);
+        openListeningSocket(host, port, HttpCommunication::HttpServer::__listenBacklog);
     if (descriptor < 0)
         return nullptr;
     acceptor = std::make_unique<VkTcpAcceptor>(

@@ -8,9 +8,11 @@
 #include "TextProtocol.h"
 #include "TextVariables.h"
 
+#include "qt/TcpInput.h"
+#include "qt/TcpListener.h"
+
+#include <QAbstractSocket>
 #include <QDebug>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <algorithm>
 
 namespace Gripper {
@@ -65,8 +67,10 @@ constexpr int initialSlaveId = 9;
 // left unread until it takes them: a client that sends without reading cannot
 // pile up answers here, it is held back by TCP instead.
 constexpr qint64 maxUnsentAnswerBytes = 64 * 1024;
+// Clients the system queues before they are accepted, as QTcpServer lets it.
+constexpr int listenBacklog = 50;
 
-QString peerOf(const QTcpSocket* socket)
+QString peerOf(const QAbstractSocket* socket)
 {
     return socket->peerAddress().toString();
 }
@@ -74,18 +78,18 @@ QString peerOf(const QTcpSocket* socket)
 } // namespace
 
 Server::Server(int port, const std::shared_ptr<GripperService>& service)
-    : tcpServer(new QTcpServer(this))
+    : tcpServer(new TcpListener(this))
     , gripperService(service)
 {
     qInfo() << "Starting server on port" << port;
-    if (!tcpServer->listen(QHostAddress::Any, static_cast<quint16>(port)))
+    if (!tcpServer->listen(QHostAddress::Any, static_cast<quint16>(port), listenBacklog))
         qFatal("Unable to start the server on port %d", port);
-    connect(tcpServer, &QTcpServer::newConnection, this, &Server::onClientSocketConnection);
+    connect(tcpServer, &TcpListener::newConnection, this, &Server::onClientSocketConnection);
 }
 
 Server::~Server()
 {
-    for (QTcpSocket* socket : qAsConst(clientSockets)) {
+    for (QAbstractSocket* socket : qAsConst(clientSockets)) {
         disconnect(socket, nullptr, this, nullptr);
         delete socket;
     }
@@ -94,27 +98,26 @@ Server::~Server()
 
 void Server::onClientSocketConnection()
 {
-    QTcpSocket* socket = tcpServer->nextPendingConnection();
-    if (socket == nullptr)
-        return;
-    // Qt stops reading from the network while this much is unread, so one read
-    // never holds more than the text a client may keep buffered.
-    socket->setReadBufferSize(TextProtocol::maxBufferedCharacters);
-    clientSockets.append(socket);
-    socketBuffers.insert(socket, QString());
-    socketSlaveIds.insert(socket, initialSlaveId);
-    // Queued, so that data arriving while one of this client's commands waits
-    // in a nested event loop starts a new pass at once: Qt does not emit
-    // readyRead again while a directly connected slot for it still runs.
-    connect(socket, &QTcpSocket::readyRead, this, &Server::onClientSocketReadData, Qt::QueuedConnection);
-    connect(socket, &QTcpSocket::bytesWritten, this, &Server::onClientSocketBytesWritten, Qt::QueuedConnection);
-    connect(socket, &QTcpSocket::disconnected, this, &Server::onClientSocketDisconnect);
-    qInfo() << "TCP Client connected to gripper: " << peerOf(socket);
+    while (QAbstractSocket* socket = tcpServer->nextPendingConnection()) {
+        // Each answer leaves at once, also when several follow one another.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        clientSockets.append(socket);
+        socketBuffers.insert(socket, QString());
+        socketSlaveIds.insert(socket, initialSlaveId);
+        // Queued, so that data arriving while one of this client's commands
+        // waits in a nested event loop starts a new pass at once: Qt does not
+        // emit readyRead again while a directly connected slot for it still runs.
+        connect(socket, &QAbstractSocket::readyRead, this, &Server::onClientSocketReadData, Qt::QueuedConnection);
+        connect(socket, &QAbstractSocket::bytesWritten, this, &Server::onClientSocketBytesWritten,
+                Qt::QueuedConnection);
+        connect(socket, &QAbstractSocket::disconnected, this, &Server::onClientSocketDisconnect);
+        qInfo() << "TCP Client connected to gripper: " << peerOf(socket);
+    }
 }
 
 void Server::onClientSocketDisconnect()
 {
-    QTcpSocket* socket = clientOf(sender());
+    QAbstractSocket* socket = clientOf(sender());
     if (socket == nullptr)
         return;
     qInfo() << "TCP Client disconnected from gripper: " << peerOf(socket);
@@ -122,40 +125,75 @@ void Server::onClientSocketDisconnect()
     clientSockets.removeOne(socket);
     socketSlaveIds.remove(socket);
     socketBuffers.remove(socket);
+    runningPasses.remove(socket);
+    endedInputs.remove(socket);
     socket->deleteLater();
 }
 
 void Server::onClientSocketReadData()
 {
-    QTcpSocket* socket = clientOf(sender());
+    QAbstractSocket* socket = clientOf(sender());
     if (socket != nullptr)
         receive(socket);
 }
 
 void Server::onClientSocketBytesWritten()
 {
-    QTcpSocket* socket = clientOf(sender());
-    if (socket != nullptr && socket->bytesAvailable() > 0)
+    QAbstractSocket* socket = clientOf(sender());
+    if (socket != nullptr)
         receive(socket);
 }
 
-void Server::receive(QTcpSocket* socket)
+void Server::receive(QAbstractSocket* socket)
 {
     if (socket->bytesToWrite() > maxUnsentAnswerBytes)
         return;
-    const QPointer<QTcpSocket> client(socket);
-    socketBuffers[socket] += TextProtocol::decodeReceivedBytes(socket->readAll());
+    // One read never holds more than the text a client may keep buffered.
+    const TcpInput::Received received = TcpInput::read(*socket, TextProtocol::maxBufferedCharacters);
+    if (received.bytes.isEmpty()) {
+        takeEndOfInput(socket, received.state);
+        return;
+    }
+    const QPointer<QAbstractSocket> client(socket);
+    socketBuffers[socket] += TextProtocol::decodeReceivedBytes(received.bytes);
+    ++runningPasses[socket];
     processSocket(socket);
-    if (isConnectedClient(client))
-        dropTextBeyondBound(socket);
+    if (!isConnectedClient(client))
+        return;
+    --runningPasses[socket];
+    dropTextBeyondBound(socket);
+    closeOnceAnswered(socket);
 }
 
-void Server::processSocket(QTcpSocket* socket)
+void Server::takeEndOfInput(QAbstractSocket* socket, TcpInput::State input)
+{
+    switch (input) {
+    case TcpInput::State::Open:
+        return;
+    case TcpInput::State::Ended:
+        endedInputs.insert(socket);
+        closeOnceAnswered(socket);
+        return;
+    case TcpInput::State::Reset:
+        socket->abort();
+        return;
+    }
+}
+
+// Text that forms no whole command by then never will; the answers still
+// unsent go out before the connection closes.
+void Server::closeOnceAnswered(QAbstractSocket* socket)
+{
+    if (endedInputs.contains(socket) && runningPasses.value(socket) == 0)
+        socket->disconnectFromHost();
+}
+
+void Server::processSocket(QAbstractSocket* socket)
 {
     if (!socketSlaveIds.contains(socket))
         return;
     const int slaveId = socketSlaveIds.value(socket);
-    const QPointer<QTcpSocket> client(socket);
+    const QPointer<QAbstractSocket> client(socket);
     while (isConnectedClient(client)) {
         const std::optional<TextProtocol::Command> command = TextProtocol::takeNextCommand(socketBuffers[socket]);
         if (!command)
@@ -167,9 +205,9 @@ void Server::processSocket(QTcpSocket* socket)
     }
 }
 
-void Server::decodeSetVariables(QTcpSocket* socket, const QString& command, int slaveId)
+void Server::decodeSetVariables(QAbstractSocket* socket, const QString& command, int slaveId)
 {
-    const QPointer<QTcpSocket> client(socket);
+    const QPointer<QAbstractSocket> client(socket);
     QByteArray answer = __acknowledge;
     bool unhandledLogged = false;
     for (const TextProtocol::SetPair& pair : TextProtocol::parseSetPairs(command)) {
@@ -207,9 +245,9 @@ void Server::decodeSetVariables(QTcpSocket* socket, const QString& command, int 
         socket->write(answer);
 }
 
-void Server::decodeGetVariables(QTcpSocket* socket, const QString& command, int slaveId)
+void Server::decodeGetVariables(QAbstractSocket* socket, const QString& command, int slaveId)
 {
-    const QPointer<QTcpSocket> client(socket);
+    const QPointer<QAbstractSocket> client(socket);
     const TextProtocol::GetQuery query = TextProtocol::parseGetQuery(command);
     QString value;
     try {
@@ -225,25 +263,25 @@ void Server::decodeGetVariables(QTcpSocket* socket, const QString& command, int 
     socket->flush();
 }
 
-bool Server::selectSlaveId(const QPointer<QTcpSocket>& socket, int slaveId)
+bool Server::selectSlaveId(const QPointer<QAbstractSocket>& socket, int slaveId)
 {
     if (isConnectedClient(socket))
         socketSlaveIds[socket.data()] = slaveId;
     return gripperService->getDiscoveredSlaveIds().contains(static_cast<quint8>(slaveId));
 }
 
-QTcpSocket* Server::clientOf(const QObject* sender) const
+QAbstractSocket* Server::clientOf(const QObject* sender) const
 {
     const auto client = std::find(clientSockets.cbegin(), clientSockets.cend(), sender);
     return client == clientSockets.cend() ? nullptr : *client;
 }
 
-bool Server::isConnectedClient(const QPointer<QTcpSocket>& socket) const
+bool Server::isConnectedClient(const QPointer<QAbstractSocket>& socket) const
 {
     return !socket.isNull() && clientSockets.contains(socket.data());
 }
 
-void Server::dropTextBeyondBound(QTcpSocket* socket)
+void Server::dropTextBeyondBound(QAbstractSocket* socket)
 {
     const auto buffer = socketBuffers.find(socket);
     if (buffer == socketBuffers.end() || buffer->size() <= TextProtocol::maxBufferedCharacters)

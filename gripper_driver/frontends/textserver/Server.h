@@ -1,15 +1,18 @@
 #pragma once
 
+#include "qt/TcpInput.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <memory>
 
-class QTcpServer;
-class QTcpSocket;
+class QAbstractSocket;
+class TcpListener;
 
 namespace Gripper {
 
@@ -24,6 +27,11 @@ class GripperService;
 // run again for any client. A client's buffer and selection are therefore
 // looked up by its socket whenever they are used, and a client that left
 // during a command gets no answer and no new record.
+//
+// A client that shuts down its sending side after its commands (as nc -N
+// does) still reads: every command that arrived whole is carried out and
+// answered, and then the connection is closed. Only a client that resets the
+// connection has left.
 class Server : public QObject
 {
     Q_OBJECT
@@ -81,7 +89,7 @@ public slots:
     void onClientSocketDisconnect();
     void onClientSocketReadData();
     // One processing pass: executes every command in the client's buffer.
-    void processSocket(QTcpSocket* socket);
+    void processSocket(QAbstractSocket* socket);
 
 private slots:
     // Goes on reading a client that was held back while its answers piled up.
@@ -89,21 +97,28 @@ private slots:
 
 private:
     // Reads what the client sent and processes it, unless its answers are piling up.
-    void receive(QTcpSocket* socket);
-    void decodeSetVariables(QTcpSocket* socket, const QString& command, int slaveId);
-    void decodeGetVariables(QTcpSocket* socket, const QString& command, int slaveId);
+    void receive(QAbstractSocket* socket);
+    // Nothing to read: the client may have ended its input, or left.
+    void takeEndOfInput(QAbstractSocket* socket, TcpInput::State input);
+    // Closes a client whose input has ended once none of its passes runs.
+    void closeOnceAnswered(QAbstractSocket* socket);
+    void decodeSetVariables(QAbstractSocket* socket, const QString& command, int slaveId);
+    void decodeGetVariables(QAbstractSocket* socket, const QString& command, int slaveId);
     // Stores the selection of a client that is still connected; false when no gripper has that id.
-    bool selectSlaveId(const QPointer<QTcpSocket>& socket, int slaveId);
+    bool selectSlaveId(const QPointer<QAbstractSocket>& socket, int slaveId);
     // The connected client that sent a signal, found by address only: a queued
     // signal may name a socket that has gone meanwhile.
-    QTcpSocket* clientOf(const QObject* sender) const;
-    bool isConnectedClient(const QPointer<QTcpSocket>& socket) const;
-    void dropTextBeyondBound(QTcpSocket* socket);
+    QAbstractSocket* clientOf(const QObject* sender) const;
+    bool isConnectedClient(const QPointer<QAbstractSocket>& socket) const;
+    void dropTextBeyondBound(QAbstractSocket* socket);
 
-    QTcpServer* tcpServer;
-    QVector<QTcpSocket*> clientSockets;
-    QMap<QTcpSocket*, QString> socketBuffers;
-    QMap<QTcpSocket*, int> socketSlaveIds;
+    TcpListener* tcpServer;
+    QVector<QAbstractSocket*> clientSockets;
+    QMap<QAbstractSocket*, QString> socketBuffers;
+    QMap<QAbstractSocket*, int> socketSlaveIds;
+    // Passes under way per client, nested in waits or not.
+    QMap<QAbstractSocket*, int> runningPasses;
+    QSet<QAbstractSocket*> endedInputs;
     std::shared_ptr<GripperService> gripperService;
 };
 

@@ -4,9 +4,11 @@
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 
+#include "qt/TcpInput.h"
+
+#include <QAbstractSocket>
 #include <QHostAddress>
 #include <QMetaEnum>
-#include <QTcpSocket>
 #include <QTimer>
 #include <http_parser.h>
 
@@ -30,25 +32,26 @@ HttpRequest::HttpMethod requestMethodOf(const http_parser& parser)
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket* socket, QObject* parent, std::shared_ptr<HttpBodyBudget> budget)
+HttpConnection::HttpConnection(QAbstractSocket* socket, QObject* parent, std::shared_ptr<HttpBodyBudget> budget)
     : QObject(parent)
     , socket(socket)
     , bodyBudget(budget ? std::move(budget) : std::make_shared<HttpBodyBudget>(__maxRequestBodySize))
     , requestTimer(new QTimer(this))
 {
     socket->setParent(this);
-    socket->setReadBufferSize(__readBufferSize);
     configureParser();
-    connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::parseRequest);
-    connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::onSocketDisconnectedWithDelete);
-    connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::updateWriteCount);
+    // Queued: Qt does not emit readyRead again while a directly connected slot
+    // for it still runs, and a request is carried out inside that slot; a
+    // client that resets the connection meanwhile would go unnoticed.
+    connect(socket, &QAbstractSocket::readyRead, this, &HttpConnection::parseRequest, Qt::QueuedConnection);
+    connect(socket, &QAbstractSocket::disconnected, this, &HttpConnection::onSocketDisconnectedWithDelete);
+    connect(socket, &QAbstractSocket::bytesWritten, this, &HttpConnection::updateWriteCount);
     // Queued, as every resumption: a handler that flushes or ends a response
     // must not find the next request parsed inside that call.
-    connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
+    connect(socket, &QAbstractSocket::bytesWritten, this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
     requestTimer->setSingleShot(true);
-    requestTimer->setInterval(__requestTimeoutMs);
     connect(requestTimer, &QTimer::timeout, this, &HttpConnection::onRequestTimeout);
-    requestTimer->start();
+    startWaitingForClient();
 }
 
 HttpConnection::~HttpConnection() = default;
@@ -59,18 +62,58 @@ void HttpConnection::write(const QByteArray& data)
 {
     if (!socket->isOpen())
         return;
-    socket->write(data);
-    bytesQueued += data.size();
+    if (output.isEmpty())
+        QMetaObject::invokeMethod(this, &HttpConnection::sendOutput, Qt::QueuedConnection);
+    output += data;
 }
 
 void HttpConnection::flush()
 {
+    sendOutput();
     socket->flush();
 }
 
 void HttpConnection::waitForBytesWritten()
 {
+    sendOutput();
     socket->waitForBytesWritten(writeTimeoutMs);
+}
+
+// A request whose body is still coming is not in hand yet.
+bool HttpConnection::isWaitingForRequest() const
+{
+    const bool requestInHand = response && !response->finished && request && request->complete;
+    return requestTimer->isActive() && !closing && !requestInHand && unsentBytes() == 0;
+}
+
+std::chrono::steady_clock::time_point HttpConnection::waitingSince() const
+{
+    return waitStarted;
+}
+
+void HttpConnection::abort()
+{
+    closing = true;
+    socket->abort();
+}
+
+// The socket sends what it can at once and keeps the rest; bytesWritten()
+// reports only the rest, so what went at once is counted as written here.
+void HttpConnection::sendOutput()
+{
+    if (output.isEmpty() || !socket->isOpen())
+        return;
+    QByteArray data;
+    data.swap(output);
+    const qint64 keptBefore = socket->bytesToWrite();
+    socket->write(data);
+    bytesQueued += data.size();
+    updateWriteCount(data.size() - (socket->bytesToWrite() - keptBefore));
+}
+
+qint64 HttpConnection::unsentBytes() const
+{
+    return output.size() + socket->bytesToWrite();
 }
 
 void HttpConnection::configureParser()
@@ -89,19 +132,51 @@ void HttpConnection::configureParser()
     parserSettings->on_message_complete = &HttpConnection::messageComplete;
 }
 
-// A callback's nested event loop may bring more bytes: the pass that runs the
-// callback parses them once it returns, unless the parser waits by then.
+// While a request is carried out (a callback's nested event loop) or the
+// parser waits, nothing is read: the pass that runs the callback reads on once
+// it returns, unless the parser waits by then, and a resumption reads on
+// after a wait. Only a client that has gone is noticed meanwhile.
 void HttpConnection::parseRequest()
 {
-    if (parsing)
+    if (parsing || HTTP_PARSER_ERRNO(parser.get()) == HPE_PAUSED) {
+        if (TcpInput::stateOf(*socket) == TcpInput::State::Reset)
+            abort();
         return;
+    }
     while (!closing && HTTP_PARSER_ERRNO(parser.get()) != HPE_PAUSED) {
-        if (unparsed.isEmpty())
-            unparsed = socket->readAll();
-        if (unparsed.isEmpty())
-            return;
+        if (unparsed.isEmpty()) {
+            const TcpInput::Received received = TcpInput::read(*socket, readLimit);
+            if (received.bytes.isEmpty()) {
+                takeEndOfInput(received.state);
+                return;
+            }
+            unparsed = received.bytes;
+        }
         executeParser();
     }
+}
+
+// Reached only between requests, or within one: every request that arrived
+// whole has been answered by then, and one begun can no longer complete.
+void HttpConnection::takeEndOfInput(TcpInput::State input)
+{
+    switch (input) {
+    case TcpInput::State::Open:
+        return;
+    case TcpInput::State::Ended:
+        closeOnceSent();
+        return;
+    case TcpInput::State::Reset:
+        abort();
+        return;
+    }
+}
+
+void HttpConnection::closeOnceSent()
+{
+    closing = true;
+    sendOutput();
+    socket->disconnectFromHost();
 }
 
 // A malformed request leaves the parser in its error state: it consumes
@@ -120,7 +195,7 @@ void HttpConnection::executeParser()
 
 bool HttpConnection::isReadyForNextRequest() const
 {
-    return (!response || response->finished) && socket->bytesToWrite() <= __maxUnsentBytes;
+    return (!response || response->finished) && unsentBytes() <= __maxUnsentBytes;
 }
 
 void HttpConnection::resumeParsing()
@@ -132,7 +207,7 @@ void HttpConnection::resumeParsing()
             return;
         waitingForBodyBudget = false;
         disconnect(bodyBudget.get(), &HttpBodyBudget::released, this, &HttpConnection::resumeParsing);
-        requestTimer->start();
+        startWaitingForClient();
     } else if (!isReadyForNextRequest()) {
         return;
     }
@@ -145,20 +220,41 @@ void HttpConnection::resumeParsing()
 void HttpConnection::responseDone()
 {
     const auto* finishedResponse = qobject_cast<HttpResponse*>(sender());
-    requestTimer->start();
+    startWaitingForClient();
     if (finishedResponse && finishedResponse->closeAfterEnd) {
-        closing = true;
-        socket->disconnectFromHost();
+        closeOnceSent();
         return;
     }
+    sendOutput();
     QMetaObject::invokeMethod(this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
+}
+
+void HttpConnection::startWaitingForClient()
+{
+    requestTimer->start(__requestTimeoutMs);
+    waitStarted = std::chrono::steady_clock::now();
 }
 
 // Closes at once: the client may not be reading what is still to be sent.
 void HttpConnection::onRequestTimeout()
 {
-    closing = true;
-    socket->abort();
+    if (isServerBehind()) {
+        requestTimer->start(__requestTimeoutGraceMs);
+        return;
+    }
+    abort();
+}
+
+// Answers the system would take, or bytes of the client that the connection
+// is ready to read: the server was held elsewhere when they came. A parser
+// that waits for the client to take its answers, or that has given up on a
+// malformed request, reads nothing.
+bool HttpConnection::isServerBehind()
+{
+    sendOutput();
+    if (socket->bytesToWrite() > 0 && socket->flush())
+        return true;
+    return HTTP_PARSER_ERRNO(parser.get()) == HPE_OK && socket->bytesAvailable() > 0;
 }
 
 void HttpConnection::onSocketDisconnectedWithDelete()
@@ -172,7 +268,9 @@ void HttpConnection::onSocketDisconnectedWithDelete()
 void HttpConnection::onSocketDisconnected()
 {
     closing = true;
+    requestTimer->stop();
     unparsed.clear();
+    output.clear();
     invalidateRequest();
     emit connectionClosed();
 }
@@ -216,8 +314,8 @@ void HttpConnection::beginResponse()
         response->keepAlive = false;
     connect(this, &HttpConnection::connectionClosed, response, &HttpResponse::onConnectionClosed);
     connect(response, &HttpResponse::done, this, &HttpConnection::responseDone);
-    disconnect(socket, &QTcpSocket::disconnected, this, &HttpConnection::onSocketDisconnectedWithDelete);
-    connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::onSocketDisconnected, Qt::UniqueConnection);
+    disconnect(socket, &QAbstractSocket::disconnected, this, &HttpConnection::onSocketDisconnectedWithDelete);
+    connect(socket, &QAbstractSocket::disconnected, this, &HttpConnection::onSocketDisconnected, Qt::UniqueConnection);
     setParent(response);
     if (previous && previous->finished)
         previous->deleteLater();
@@ -234,7 +332,7 @@ void HttpConnection::refuseOversizedBody()
 {
     request->requestBody.clear();
     if (response->headWritten || response->finished) {
-        socket->disconnectFromHost();
+        closeOnceSent();
         return;
     }
     response->headers.clear();
@@ -263,7 +361,7 @@ bool HttpConnection::reserveBody()
         request->requestBody.reserve(static_cast<int>(size));
     // The body may come in large reads: its bytes are in the budget, and a
     // server busy with other requests then needs few turns to take it.
-    socket->setReadBufferSize(qMax(__readBufferSize, size));
+    readLimit = qMax(__readBufferSize, size);
     return true;
 }
 
@@ -383,7 +481,7 @@ int HttpConnection::messageComplete(http_parser* parser)
     if (!connection->request)
         return -1;
     connection->requestTimer->stop();
-    connection->socket->setReadBufferSize(__readBufferSize);
+    connection->readLimit = __readBufferSize;
     connection->request->complete = true;
     emit connection->request->end();
     if (connection->closing)

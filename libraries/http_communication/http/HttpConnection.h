@@ -3,14 +3,16 @@
 #include "HeaderHash.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
+#include "qt/TcpInput.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 
-class QTcpSocket;
+class QAbstractSocket;
 class QTimer;
 struct http_parser;
 struct http_parser_settings;
@@ -30,6 +32,12 @@ class HttpBodyBudget;
 // reading is held back by TCP. Nothing after a request whose answer closes
 // the connection is parsed.
 //
+// The socket is unbuffered (TcpListener): bytes are read only when the
+// connection is ready for them. A client that shuts down its sending side
+// after its requests still gets every answer: the connection closes once the
+// requests that arrived whole have been answered. A client that resets the
+// connection is noticed also while its request is being carried out.
+//
 // Ownership: a Qt child of the server until the headers of its first request
 // are complete, then a Qt child of the response of its latest request. The
 // socket and the current request are its own Qt children.
@@ -43,24 +51,40 @@ public:
     // The request line and headers of a request, at most; a longer head is
     // treated as malformed.
     static constexpr qint64 __maxHeadBytes = 8 * 1024;
-    // Bytes received and not yet parsed, at most: beyond them Qt stops reading
-    // from the network while the parser waits.
+    // Bytes read from the network at once, at most, except while a stored body
+    // is read: it may come in one read of its size.
     static constexpr qint64 __readBufferSize = 64 * 1024;
     // Answers not yet sent beyond which the next request waits.
     static constexpr qint64 __maxUnsentBytes = 64 * 1024;
     // A connection that has not completed a request this long after it opened,
     // or after its previous answer ended, is closed: idle, trickling, stuck
-    // after a malformed request, or not taking its answers.
+    // after a malformed request, or not taking its answers. The time counts
+    // only against the client: when it runs out while the server is behind
+    // (bytes of the client wait to be read, or answers to be handed to the
+    // system, because the server was held elsewhere), the connection waits
+    // __requestTimeoutGraceMs more and is judged again.
     static constexpr int __requestTimeoutMs = 10000;
+    static constexpr int __requestTimeoutGraceMs = 1000;
 
     // budget: the body budget of the server; without one, the connection has
     // one of its own, of one body of the largest size.
-    HttpConnection(QTcpSocket* socket, QObject* parent, std::shared_ptr<HttpBodyBudget> budget = nullptr);
+    HttpConnection(QAbstractSocket* socket, QObject* parent, std::shared_ptr<HttpBodyBudget> budget = nullptr);
     ~HttpConnection() override;
 
+    // The pieces of a response go to the network together: when it ends, on
+    // flush(), or once the event loop turns.
     void write(const QByteArray& data);
     void flush();
     void waitForBytesWritten();
+
+    // Waits for its client's next request, or the rest of one (idle,
+    // trickling, or stuck after a malformed request), with nothing owed to
+    // the client: no request that arrived whole in hand, no answer unsent.
+    bool isWaitingForRequest() const;
+    // When that wait began.
+    std::chrono::steady_clock::time_point waitingSince() const;
+    // Closes at once, dropping what is unsent.
+    void abort();
 
 signals:
     void newRequest(HttpRequest* request, HttpResponse* response);
@@ -83,7 +107,15 @@ private:
     void configureParser();
     // Parses the bytes not yet parsed; keeps those after a pause.
     void executeParser();
+    // Nothing more to read for now: the client may have ended its input, or gone.
+    void takeEndOfInput(TcpInput::State input);
+    void closeOnceSent();
+    void sendOutput();
+    qint64 unsentBytes() const;
     bool isReadyForNextRequest() const;
+    void startWaitingForClient();
+    // What holds the connection up is the server, not the client.
+    bool isServerBehind();
     // Reserves the body of a request that stores it; false when it does not fit now.
     bool reserveBody();
     void waitForBodyBudget();
@@ -108,9 +140,10 @@ private:
     static QUrl createUrl(const QByteArray& target, const http_parser_url& parts);
     static void setUrlQuery(QUrl& url, const QString& query);
 
-    QTcpSocket* socket;
+    QAbstractSocket* socket;
     std::shared_ptr<HttpBodyBudget> bodyBudget;
     QTimer* requestTimer;
+    std::chrono::steady_clock::time_point waitStarted;
     std::unique_ptr<http_parser> parser;
     std::unique_ptr<http_parser_settings> parserSettings;
     HttpRequest* request = nullptr;
@@ -124,6 +157,9 @@ private:
     qint64 headBytes = 0;
     qint64 bodyBytesReceived = 0;
     QByteArray unparsed;
+    qint64 readLimit = __readBufferSize;
+    // Written by responses, not yet handed to the socket.
+    QByteArray output;
     // The parser runs: a nested event loop of a callback must not run it again.
     bool parsing = false;
     bool waitingForBodyBudget = false;

@@ -2,12 +2,10 @@
 
 #include "HttpBodyBudget.h"
 #include "HttpConnection.h"
-#include "ListeningSocket.h"
+#include "qt/TcpListener.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QAbstractSocket>
 #include <QTimer>
-#include <unistd.h>
 
 namespace HttpCommunication {
 
@@ -20,10 +18,10 @@ HttpServer::HttpServer(QObject* parent)
 // response to nobody: the connections still open go with their responses.
 HttpServer::~HttpServer()
 {
-    delete tcpServer;
-    tcpServer = nullptr;
-    const QSet<QObject*> stillOpen = openConnections;
-    for (QObject* connection : stillOpen) {
+    delete listener;
+    listener = nullptr;
+    const QSet<HttpConnection*> stillOpen = openConnections;
+    for (HttpConnection* connection : stillOpen) {
         if (connection->parent() != this)
             delete connection->parent();
     }
@@ -31,71 +29,91 @@ HttpServer::~HttpServer()
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port)
 {
-    delete tcpServer;
-    tcpServer = nullptr;
-    const int descriptor = openListeningSocket(address, port, __listenBacklog);
-    if (descriptor < 0)
-        return false;
-    tcpServer = new QTcpServer(this);
-    if (!tcpServer->setSocketDescriptor(descriptor)) {
-        ::close(descriptor);
-        delete tcpServer;
-        tcpServer = nullptr;
+    delete listener;
+    listener = new TcpListener(this);
+    if (!listener->listen(address, port, __listenBacklog)) {
+        delete listener;
+        listener = nullptr;
         return false;
     }
-    connect(tcpServer, &QTcpServer::newConnection, this, &HttpServer::newConnectionSlot);
-    connect(tcpServer, &QTcpServer::acceptError, this, &HttpServer::onAcceptError);
+    connect(listener, &TcpListener::newConnection, this, &HttpServer::newConnectionSlot);
+    connect(listener, &TcpListener::acceptError, this, &HttpServer::retryAcceptingLater);
     return true;
 }
 
 void HttpServer::close()
 {
-    if (tcpServer)
-        tcpServer->close();
+    if (listener)
+        listener->close();
 }
 
 quint16 HttpServer::serverPort() const
 {
-    return tcpServer && tcpServer->isListening() ? tcpServer->serverPort() : 0;
+    return listener ? listener->serverPort() : 0;
 }
 
-// At the bound, the connections Qt has accepted meanwhile wait in its
-// pending list, and further clients in the listen backlog.
+// At the bound, a client is accepted only when a connection makes room; the
+// one that does is closed once the new one is there, so that none is closed
+// for a client that left before it was accepted.
 void HttpServer::newConnectionSlot()
 {
-    while (openConnections.size() < __maxConnections && tcpServer->hasPendingConnections()) {
-        QTcpSocket* socket = tcpServer->nextPendingConnection();
-        // Its client left while it waited: it will not say so again.
-        if (socket->state() != QAbstractSocket::ConnectedState) {
-            socket->deleteLater();
-            continue;
+    for (int accepted = 0; accepted < __acceptsPerTurn; ++accepted) {
+        HttpConnection* makingRoom = nullptr;
+        if (openConnections.size() - closedForRoom.size() >= __maxConnections) {
+            makingRoom = longestWaitingConnection();
+            if (!makingRoom) {
+                listener->pauseAccepting();
+                retryAcceptingLater();
+                return;
+            }
         }
-        auto* connection = new HttpConnection(socket, this, bodyBudget);
-        connect(connection, &HttpConnection::newRequest, this, &HttpServer::newRequest);
-        openConnections.insert(connection);
-        connect(connection, &QObject::destroyed, this, [this](QObject* closed) {
-            openConnections.remove(closed);
-            resumeAcceptingIfThereIsRoom();
-        });
+        QAbstractSocket* socket = listener->nextPendingConnection();
+        if (!socket)
+            return;
+        if (makingRoom) {
+            closedForRoom.insert(makingRoom);
+            makingRoom->abort();
+        }
+        addConnection(socket);
     }
-    if (openConnections.size() >= __maxConnections)
-        tcpServer->pauseAccepting();
 }
 
-// Qt stops accepting after a failed accept; trying again at once would fail
-// again in a loop while descriptors are short.
-void HttpServer::onAcceptError()
+void HttpServer::addConnection(QAbstractSocket* socket)
 {
-    QTimer::singleShot(__acceptRetryMs, this, &HttpServer::resumeAcceptingIfThereIsRoom);
+    auto* connection = new HttpConnection(socket, this, bodyBudget);
+    connect(connection, &HttpConnection::newRequest, this, &HttpServer::newRequest);
+    openConnections.insert(connection);
+    // The room of one closed for a newcomer is taken already.
+    connect(connection, &QObject::destroyed, this, [this, connection] {
+        openConnections.remove(connection);
+        if (!closedForRoom.remove(connection))
+            resumeAccepting();
+    });
 }
 
-void HttpServer::resumeAcceptingIfThereIsRoom()
+HttpConnection* HttpServer::longestWaitingConnection() const
 {
-    if (!tcpServer || !tcpServer->isListening())
+    HttpConnection* longest = nullptr;
+    for (HttpConnection* connection : openConnections) {
+        if (connection->isWaitingForRequest() && (!longest || connection->waitingSince() < longest->waitingSince()))
+            longest = connection;
+    }
+    return longest;
+}
+
+// Accepting failed, or no connection could make room: trying again at once
+// would fail again in a loop.
+void HttpServer::retryAcceptingLater()
+{
+    QTimer::singleShot(__acceptRetryMs, this, &HttpServer::resumeAccepting);
+}
+
+void HttpServer::resumeAccepting()
+{
+    if (!listener || !listener->isListening())
         return;
+    listener->resumeAccepting();
     newConnectionSlot();
-    if (openConnections.size() < __maxConnections)
-        tcpServer->resumeAccepting();
 }
 
 } // namespace HttpCommunication

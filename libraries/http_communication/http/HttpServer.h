@@ -8,20 +8,28 @@
 #include <QSet>
 #include <memory>
 
-class QTcpServer;
+class QAbstractSocket;
+class TcpListener;
 
 namespace HttpCommunication {
 
 class HttpBodyBudget;
+class HttpConnection;
 
 // Accepts TCP connections and reports every request on them, with the
 // response through which it is to be answered.
 //
 // Memory stays bounded whatever clients send: at most __maxConnections are
-// open at once (further clients wait in the listen backlog), each holds a few
-// buffers of 64 KiB at most besides its one request at a time, and the bodies
-// that requests store take at most __maxStoredBodyBytes together; a request
-// whose body does not fit waits, its client held back by TCP.
+// open at once, each holds a few buffers of 64 KiB at most besides its one
+// request at a time, and the bodies that requests store take at most
+// __maxStoredBodyBytes together; a request whose body does not fit waits, its
+// client held back by TCP.
+//
+// At the bound, a new client takes the place of the connection that has
+// waited longest for a request from its client (idle, trickling, or stuck
+// after a malformed request): that one is closed. A connection with a request
+// in hand or an answer unsent is never closed for room; while every
+// connection has one, new clients wait in the listen backlog.
 class HttpServer : public QObject
 {
     Q_OBJECT
@@ -32,8 +40,11 @@ public:
     static constexpr int __maxConnections = 2048;
     static constexpr qint64 __maxStoredBodyBytes = 64 * 1024 * 1024;
     // The pause before accepting again after accepting failed, for example
-    // for lack of file descriptors.
+    // for lack of file descriptors, or when no connection could make room.
     static constexpr int __acceptRetryMs = 100;
+    // Connections accepted in one turn of the event loop, at most: a burst of
+    // clients does not hold up those already served.
+    static constexpr int __acceptsPerTurn = 64;
 
     explicit HttpServer(QObject* parent = nullptr);
     ~HttpServer() override;
@@ -51,12 +62,19 @@ signals:
 
 private slots:
     void newConnectionSlot();
-    void onAcceptError();
-    void resumeAcceptingIfThereIsRoom();
+    void resumeAccepting();
 
 private:
-    QTcpServer* tcpServer = nullptr;
-    QSet<QObject*> openConnections;
+    void addConnection(QAbstractSocket* socket);
+    // The connection that has waited longest for a request, null when none waits.
+    HttpConnection* longestWaitingConnection() const;
+    void retryAcceptingLater();
+
+    TcpListener* listener = nullptr;
+    // Every connection until it is deleted, also those already closed.
+    QSet<HttpConnection*> openConnections;
+    // Closed to make room for a newcomer, not yet deleted: their room is taken.
+    QSet<HttpConnection*> closedForRoom;
     std::shared_ptr<HttpBodyBudget> bodyBudget;
 };
 

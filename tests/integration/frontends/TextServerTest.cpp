@@ -284,12 +284,41 @@ TEST_F(TextServerTest, WritesNothingToAClientThatLeftDuringABlockingScan)
     auto leaving = connect();
     leaving->send("SET SCN_BLOCK\n");
     ASSERT_TRUE(bus.daemon.waitForLog("Blocking scan requested..."));
-    leaving->shutdownWrite();
+    leaving->resetConnection();
     EXPECT_TRUE(bus.daemon.waitForLog("Info: TCP Client disconnected from gripper:"));
     EXPECT_TRUE(bus.daemon.waitForLog("Blocking scan completed!", DaemonOnToolPort::discoveryTimeoutMs));
-    EXPECT_TRUE(leaving->waitForDisconnected());
-    EXPECT_EQ(leaving->read(1, 0), QByteArray());
     EXPECT_EQ(connect()->get("VER"), "KMB-2.0.0");
+}
+
+// A client that shuts down its sending side right after its commands, as
+// nc -N does, still reads: every command that arrived whole is carried out
+// and answered before the connection closes, the quick ones and those that
+// wait for the bus meanwhile.
+TEST_F(TextServerTest, AnswersAClientThatHalfClosesAfterItsCommands)
+{
+    const struct
+    {
+        QByteArray commands;
+        QByteArray answers;
+    } rounds[] = {
+        {"SET LGN 1\nGET VER\n", "ack" + driverVersionAnswer},
+        {"GET SCN_PORT ttyVirtualTool\n", "SCN_PORT 0\n"},
+    };
+    for (const auto& round : rounds) {
+        for (int i = 0; i < 20; ++i) {
+            auto client = connect();
+            client->send(round.commands);
+            client->shutdownWrite();
+            EXPECT_EQ(client->read(round.answers.size(), longCommandMs), round.answers) << round.commands.constData() << i;
+            EXPECT_TRUE(client->waitForDisconnected()) << round.commands.constData() << i;
+        }
+    }
+    auto blockingScan = connect();
+    blockingScan->send("SET SCN_BLOCK\n");
+    ASSERT_TRUE(bus.daemon.waitForLog("Blocking scan requested..."));
+    blockingScan->shutdownWrite();
+    EXPECT_EQ(blockingScan->read(3, longCommandMs), "ack");
+    EXPECT_TRUE(blockingScan->waitForDisconnected());
 }
 
 TEST_F(TextServerTest, EndsWithStatusZeroOnSigtermDuringABlockingScan)
@@ -536,7 +565,7 @@ TEST(TextServerPortScanTest, DropsTheAnswerOfAGetWhoseClientLeftWhileItWaited)
     ASSERT_EQ(leaving->get("SID"), "[]");
     leaving->send("GET SCN_PORT ttyVirtualTool\n");
     ASSERT_TRUE(bus.daemon.waitForLog("Info: SCN_PORT value : \"ttyVirtualTool\""));
-    leaving.reset();
+    leaving->resetConnection();
     EXPECT_TRUE(bus.daemon.waitForLog("Info: SCN_PORT answer : false", DaemonOnToolPort::discoveryTimeoutMs));
     EXPECT_TRUE(bus.daemon.waitForLog("Info: Could not return the answer because the socket is closed."));
     EXPECT_EQ(TextClient(bus.textPort()).get("VER"), "KMB-2.0.0");

@@ -2,101 +2,31 @@
 // answers, hostile bodies by the hundred thousand, and the waits that end in
 // faults when no gripper comes.
 #include "DaemonProcess.h"
+#include "Eventually.h"
 #include "PythonXmlRpcClient.h"
 #include "QtPrinters.h"
+#include "RawClient.h"
+#include "RawHttpConnection.h"
 #include "TextClient.h"
+#include "kbx/FileDescriptorLimit.h"
 
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <memory>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int exitTimeoutMs = 10000;
 
-QByteArray post(const QByteArray& body, const QByteArray& method = "POST")
-{
-    return method + " / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\n\r\n" + body;
-}
-
-QByteArray methodCall(const QByteArray& name, const QByteArray& params)
-{
-    return "<?xml version=\"1.0\"?><methodCall><methodName>" + name + "</methodName><params>" + params +
-           "</params></methodCall>";
-}
-
-QByteArray param(const QByteArray& value)
-{
-    return "<param><value>" + value + "</value></param>";
-}
-
 const QByteArray nineIsConnected = methodCall("isGripperConnected", param("<i4>9</i4>"));
-
-// A blocking TCP connection to 127.0.0.1, for many requests from several threads.
-class Connection
-{
-public:
-    explicit Connection(int port) : descriptor(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<quint16>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval timeout{10, 0};
-        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    ~Connection() { ::close(descriptor); }
-
-    // Sends the bytes, or as many as the server takes before it closes.
-    void send(const QByteArray& bytes)
-    {
-        for (qint64 sent = 0; sent < bytes.size();) {
-            const ssize_t count = ::send(descriptor, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (count <= 0)
-                return;
-            sent += count;
-        }
-    }
-
-    // Receives until the text has arrived count times in all, or the server closes.
-    QByteArray receive(const QByteArray& text, int count)
-    {
-        return receiveUntil([&](const QByteArray& received) { return received.count(text) >= count; });
-    }
-
-    QByteArray receiveUntilClosed()
-    {
-        return receiveUntil([](const QByteArray&) { return false; });
-    }
-
-private:
-    // Receives until done() holds for what arrived, the server closes or 10 s pass without a byte.
-    QByteArray receiveUntil(const std::function<bool(const QByteArray&)>& done)
-    {
-        QByteArray received;
-        char chunk[65536];
-        while (!done(received)) {
-            const ssize_t size = ::recv(descriptor, chunk, sizeof chunk, 0);
-            if (size <= 0)
-                break;
-            received.append(chunk, static_cast<int>(size));
-        }
-        return received;
-    }
-
-    int descriptor;
-};
 
 QStringList portArguments(const QList<int>& ports)
 {
@@ -124,7 +54,7 @@ protected:
     // Sends the request on a fresh connection and returns all that comes back until the daemon closes it.
     QByteArray exchange(const QByteArray& request)
     {
-        Connection connection(xmlRpcPort());
+        RawHttpConnection connection(xmlRpcPort());
         connection.send(request);
         return connection.receiveUntilClosed();
     }
@@ -154,7 +84,7 @@ TEST_F(XmlRpcFrontEndTest, AnswersCallsAndRefusesBodiesThatAreNoCalls)
     EXPECT_TRUE(answer.endsWith("<boolean>0</boolean>\n   </value>\n  </param>\n </params>\n</methodResponse>\n"));
 
     // A GET, as curl sends it without data.
-    Connection keptAlive(xmlRpcPort());
+    RawHttpConnection keptAlive(xmlRpcPort());
     keptAlive.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(notFound.match(QString::fromLatin1(keptAlive.receive("\r\n\r\n", 1))).hasMatch());
 
@@ -182,7 +112,7 @@ TEST_F(XmlRpcFrontEndTest, AnswersHostileBodiesAndGivesBackTheirMemory)
     const QByteArray rejected = post(methodCall("isGripperConnected", param("<string>9</string>")));
     const auto hammer = [&](int rounds) {
         for (int round = 0; round < rounds; ++round) {
-            Connection keptAlive(xmlRpcPort());
+            RawHttpConnection keptAlive(xmlRpcPort());
             keptAlive.send(pipelined);
             EXPECT_EQ(keptAlive.receive("HTTP/1.1 404 ", 300).count("HTTP/1.1 404 "), 300);
             for (int i = 0; i < 30; ++i)
@@ -231,7 +161,7 @@ TEST_F(XmlRpcFrontEndTest, AnswersHostileBodiesAndGivesBackTheirMemory)
         {"NUL after the call", post(nineIsConnected + QByteArray("\0<x>", 4)), "<boolean>0</boolean>"},
     };
     for (const auto& c : cases) {
-        Connection connection(xmlRpcPort());
+        RawHttpConnection connection(xmlRpcPort());
         connection.send(c.request);
         EXPECT_TRUE(connection.receive(c.answer, 1).contains(c.answer)) << c.description;
         daemon.collectLogFor(0);
@@ -242,6 +172,60 @@ TEST_F(XmlRpcFrontEndTest, AnswersHostileBodiesAndGivesBackTheirMemory)
 #ifndef __SANITIZE_ADDRESS__ // its quarantine keeps freed memory resident
     EXPECT_LT(daemon.residentKilobytes() - residentBefore, 4 * 1024);
 #endif
+}
+
+// Five thousand clients hold connections open without completing a request,
+// half of them idle, half trickling a head, as a client that keeps
+// reconnecting would, three times over: a normal call is answered within 1 s
+// each time, the daemon stays within its memory bound (256 MB), and once the
+// clients have gone its open descriptors are back to where they were and its
+// memory within what its 2048 connections may take (65 MB), however many
+// crowds came.
+TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen)
+{
+    constexpr int crowd = 5000;
+    constexpr int crowdTimeoutMs = 30000;
+    // An instrumented daemon is several times slower, and its memory is the sanitizer's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
+    constexpr int answerMs = sanitized ? 4000 : 1000;
+    if (kbx::raiseFileDescriptorLimit() < crowd + 200)
+        GTEST_SKIP() << "too few file descriptors";
+    ASSERT_TRUE(exchange(post(nineIsConnected)).contains("<boolean>0</boolean>"));
+    const int descriptorsBefore = daemon.openFileDescriptors();
+    const qint64 residentBefore = daemon.residentKilobytes();
+    const QByteArray trickled = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Trickle: ";
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < crowd; ++i)
+            clients.push_back(std::make_unique<RawClient>(xmlRpcPort()));
+        // Once the daemon has taken them all, those beyond its 2048 connections have made room.
+        ASSERT_TRUE(eventually([&] {
+            return std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->isClosedByServer(); }) >=
+                   crowd - 2048;
+        }, crowdTimeoutMs));
+        for (int i = 1; i < crowd; i += 2)
+            clients[i]->send(trickled);
+        for (int i = 1; i < crowd; i += 2)
+            clients[i]->send("x");
+        daemon.collectLogFor(0);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(exchange(post(nineIsConnected)).contains("<boolean>0</boolean>"));
+        EXPECT_LT(clock.elapsed(), answerMs) << round;
+        if (!sanitized) {
+            EXPECT_LT(daemon.residentKilobytes(), 256 * 1000) << round;
+        }
+        clients.clear();
+        EXPECT_TRUE(eventually([&] { return daemon.openFileDescriptors() == descriptorsBefore; }, crowdTimeoutMs))
+            << daemon.openFileDescriptors() << " open, " << descriptorsBefore << " before";
+    }
+    if (!sanitized) {
+        EXPECT_LT(daemon.residentKilobytes() - residentBefore, 65 * 1000) << "KiB before: " << residentBefore;
+    }
 }
 
 TEST(XmlRpcPortTest, ATakenPortEndsTheDaemonWithStatusOneWithoutRunningIt)

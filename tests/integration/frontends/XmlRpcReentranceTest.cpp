@@ -54,7 +54,7 @@ TEST_F(XmlRpcReentranceTest, AnswersOthersWhileACallWaitsAndServesOnWhenItsClien
     leaver.send("POST /RPC2 HTTP/1.1\r\nContent-Length: " + QByteArray::number(activateNine.size()) + "\r\n\r\n" +
                 activateNine);
     ASSERT_TRUE(waitsForGripperNine(2));
-    leaver.close();
+    leaver.resetConnection();
     ASSERT_TRUE(bus.daemon.waitForLog("Socket connection was closed before response was written!"));
 
     bus.simulator->setFault(9, "none");

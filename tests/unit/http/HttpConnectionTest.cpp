@@ -171,6 +171,7 @@ TEST_F(HttpConnectionTest, PeerCloseReachesTheUnfinishedResponseOnce)
         HttpTestClient client(port());
         client.send(http11Get + http11Get);
         ASSERT_TRUE(waitForRequests(1));
+        client.resetConnection();
     }
     const QString closedWarning = "Warning: Socket connection was closed before response was written!";
     ASSERT_TRUE(waitUntil([&] { return log.messages().count(closedWarning) == 1; }));

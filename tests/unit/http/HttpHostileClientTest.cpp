@@ -3,6 +3,7 @@
 // connecting in bursts, sending bodies beyond the server's budget.
 #include "HttpServerFixture.h"
 #include "HttpTestClient.h"
+#include "RawClient.h"
 #include "LogCapture.h"
 #include "WaitUntil.h"
 
@@ -16,10 +17,8 @@
 #include <QTimer>
 #include <arpa/inet.h>
 #include <atomic>
-#include <cerrno>
 #include <malloc.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -36,49 +35,6 @@ constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
 #endif
-
-// A raw non-blocking client, for the many connections and the exact bytes
-// these tests need.
-class RawClient
-{
-public:
-    explicit RawClient(quint16 port) : fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-    ~RawClient() { ::close(fd); }
-
-    bool isConnected() const
-    {
-        pollfd entry{fd, POLLOUT, 0};
-        return poll(&entry, 1, 0) == 1 && entry.revents == POLLOUT;
-    }
-
-    // What the system took of the bytes.
-    qint64 send(const QByteArray& bytes) const
-    {
-        return ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
-    }
-
-    // True once the server has closed the connection (end of stream or reset).
-    bool isClosedByServer() const
-    {
-        char buffer[4096];
-        ssize_t count;
-        while ((count = recv(fd, buffer, sizeof buffer, 0)) > 0) {
-        }
-        return count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-    }
-
-private:
-    int fd;
-};
 
 long residentKiB()
 {
@@ -151,6 +107,7 @@ TEST_F(HttpHostileClientTest, AHeldResponseStaysSafeAfterItsClientLeft)
         HttpTestClient client(port());
         client.send(post("held") + post("never parsed"));
         ASSERT_TRUE(waitForRequests(1));
+        client.resetConnection();
     }
     ASSERT_TRUE(waitUntil([&] { return log.contains("Warning: Socket connection was closed before response was written!"); }));
     HttpResponse* held = exchanges[0].response;
@@ -190,6 +147,53 @@ TEST_P(HttpClosingAnswerTest, NothingAfterARequestWhoseAnswerClosesIsAnswered)
 INSTANTIATE_TEST_SUITE_P(Requests, HttpClosingAnswerTest,
                          ::testing::Values("GET /1 HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
                                            "GET /1 HTTP/1.0\r\n\r\n"));
+
+class HttpHalfCloseTest : public HttpServerFixture, public ::testing::WithParamInterface<bool>
+{
+};
+
+// A client that sends whole requests and then shuts down its sending side, as
+// nc -N does, still reads: every request is carried out and answered before
+// the connection closes, whether the handler answers at once or waits in a
+// nested event loop first.
+TEST_P(HttpHalfCloseTest, RequestsThatArrivedWholeAreAnsweredBeforeTheConnectionCloses)
+{
+    const bool handlerWaits = GetParam();
+    recordExchanges = false;
+    onRequest = [handlerWaits](HttpRequest* request, HttpResponse* response) {
+        answerWhenEnded(request, response, [handlerWaits](HttpRequest* ended, HttpResponse* answer) {
+            if (handlerWaits)
+                runEventsFor(20);
+            answerWithBody(ended, answer);
+        });
+    };
+    for (int round = 0; round < 20; ++round) {
+        RawClient client(port());
+        ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
+        client.send(post("first") + post("second"));
+        client.shutdownWrite();
+        ASSERT_TRUE(waitUntil([&] { return client.isClosedByServer(); })) << round;
+        EXPECT_EQ(client.received.count("HTTP/1.1 200 OK"), 2) << round;
+        EXPECT_TRUE(client.received.endsWith("\r\n\r\nsecond")) << round;
+    }
+}
+
+// Cut short by the end of the input, a request can never complete: it ends
+// unanswered with the connection, as when its client leaves.
+TEST_F(HttpHostileClientTest, ARequestCutShortByAHalfCloseIsEndedWithTheConnection)
+{
+    RawClient client(port());
+    ASSERT_TRUE(waitUntil([&] { return client.isConnected(); }));
+    client.send(post("whole").chopped(2));
+    client.shutdownWrite();
+    ASSERT_TRUE(waitUntil([&] { return client.isClosedByServer(); }));
+    EXPECT_EQ(client.received, QByteArray());
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_TRUE(waitUntilAllDeleted());
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, HttpHalfCloseTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Waiting" : "Quick"; });
 
 // 1 MiB bodies echoed to a client that never reads: the server stops reading
 // once its answers pile up, and TCP holds the client back.
@@ -270,23 +274,91 @@ TEST_F(HttpHostileClientTest, ClientsThatNeverCompleteARequestAreClosedWhileOthe
         3000));
 }
 
-// More clients than the server keeps open at once: the others wait in the
-// listen backlog until connections close.
-TEST_F(HttpHostileClientTest, ClientsBeyondTheConnectionBoundWaitUntilOthersClose)
+// At the connection bound a new client takes the place of the connection
+// that has waited longest for a request: idle, or with a request begun, its
+// body or its head still coming. One whose request is in hand keeps its
+// place, though it is the oldest of all.
+TEST_F(HttpHostileClientTest, AtTheBoundTheConnectionIdleLongestMakesRoom)
 {
-    constexpr int extra = 20;
-    constexpr int total = HttpServer::__maxConnections + extra;
-    if (!haveDescriptors(2 * total + 200))
+    constexpr int bound = HttpServer::__maxConnections;
+    constexpr int oldest = 3;
+    if (!haveDescriptors(2 * bound + 200))
         GTEST_SKIP() << "too few file descriptors";
+    // The first request is held unanswered, the others answered.
+    onRequest = [this](HttpRequest* request, HttpResponse* response) {
+        if (exchanges.size() == 1)
+            request->storeBody();
+        else
+            answerWhenEnded(request, response);
+    };
+    RawClient held(port());
+    ASSERT_TRUE(waitUntil([&] { return held.isConnected(); }));
+    held.send(post("held"));
+    ASSERT_TRUE(waitForRequests(1));
+    const auto idleConnections = [&] { return server.findChildren<HttpConnection*>().size(); };
+    std::vector<std::unique_ptr<RawClient>> idle;
+    // The oldest, one by one, so that the order of their waits is plain.
+    for (int i = 0; i < oldest; ++i) {
+        idle.push_back(std::make_unique<RawClient>(port()));
+        ASSERT_TRUE(waitUntil([&] { return idleConnections() == i + 1; }));
+    }
+    const QByteArray begun[oldest] = {post("half a body").chopped(6), "", "GET / HTTP/1.1\r\nHost: local"};
+    for (int i = 0; i < oldest; ++i)
+        idle[i]->send(begun[i]);
+    // The request whose body is coming has been reported: its connection now belongs to its response.
+    ASSERT_TRUE(waitForRequests(2));
+    for (int i = oldest; i < bound - 1; ++i)
+        idle.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(waitUntil([&] { return idleConnections() == bound - 2; }));
+
+    std::vector<std::unique_ptr<RawClient>> newcomers;
+    for (int i = 0; i < oldest; ++i) {
+        newcomers.push_back(std::make_unique<RawClient>(port()));
+        EXPECT_TRUE(waitUntil([&] { return idle[i]->isClosedByServer(); })) << i;
+        EXPECT_FALSE(idle[i + 1]->isClosedByServer()) << i;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    HttpTestClient normal(port());
+    normal.send(http11Get);
+    EXPECT_TRUE(normal.readResponse().startsWith("HTTP/1.1 200 OK"));
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    EXPECT_FALSE(held.isClosedByServer());
+    ASSERT_TRUE(exchanges[0].request->isComplete());
+    answerWithBody(exchanges[0].request, exchanges[0].response);
+    EXPECT_TRUE(waitUntil([&] { return held.isClosedByServer() || held.received.endsWith("held"); }));
+    EXPECT_TRUE(held.received.endsWith("\r\n\r\nheld"));
+}
+
+// While every connection has a request in hand, none makes room: new clients
+// wait in the listen backlog until one closes.
+TEST_F(HttpHostileClientTest, WhileEveryConnectionHasARequestInHandNewClientsWait)
+{
+    constexpr int bound = HttpServer::__maxConnections;
+    if (!haveDescriptors(2 * bound + 200))
+        GTEST_SKIP() << "too few file descriptors";
+    onRequest = [](HttpRequest* request, HttpResponse*) { request->storeBody(); };
     std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < total; ++i)
+    for (int i = 0; i < bound; ++i)
         clients.push_back(std::make_unique<RawClient>(port()));
-    const auto open = [&] { return server.findChildren<HttpConnection*>().size(); };
-    ASSERT_TRUE(waitUntil([&] { return open() >= HttpServer::__maxConnections; }));
-    runEventsFor(100);
-    EXPECT_LT(open(), total);
-    clients.erase(clients.begin(), clients.begin() + extra);
-    EXPECT_TRUE(waitUntil([&] { return open() == static_cast<int>(clients.size()); }));
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->isConnected(); }); }));
+    for (const auto& client : clients)
+        client->send(post("held"));
+    ASSERT_TRUE(waitForRequests(bound));
+    RawClient late(port());
+    ASSERT_TRUE(waitUntil([&] { return late.isConnected(); }));
+    late.send(post("late"));
+    runEventsFor(300);
+    EXPECT_EQ(exchanges.size(), size_t(bound));
+
+    exchanges[0].response->setHeader("Connection", "close");
+    for (const Exchange& exchange : exchanges)
+        answerWithBody(exchange.request, exchange.response);
+    EXPECT_TRUE(waitForRequests(bound + 1));
+    EXPECT_TRUE(waitUntil([&] { return exchanges.back().request->isComplete(); }));
+    answerWithBody(exchanges.back().request, exchanges.back().response);
+    EXPECT_TRUE(waitUntil([&] { return late.isClosedByServer() || late.received.endsWith("late"); }));
 }
 
 // Out of descriptors, accepting fails: the server neither spins on the

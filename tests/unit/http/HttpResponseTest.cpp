@@ -224,6 +224,7 @@ TEST_F(HttpResponseTest, EndAfterThePeerLeftWarnsAndDeletesTheResponse)
         HttpTestClient client(port());
         client.send(http11Get);
         ASSERT_TRUE(waitForRequests(1));
+        client.resetConnection();
     }
     HttpResponse* response = exchanges[0].response;
     ASSERT_TRUE(

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <sys/socket.h>
 
 HttpTestClient::HttpTestClient(quint16 port)
 {
@@ -67,6 +68,14 @@ bool HttpTestClient::isClosed() const
 void HttpTestClient::close()
 {
     socket.close();
+}
+
+// A close with a linger time of zero sends a reset instead of the end of the stream.
+void HttpTestClient::resetConnection()
+{
+    const linger immediately{1, 0};
+    setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+    socket.abort();
 }
 
 QByteArray post(const QByteArray& body)

@@ -26,7 +26,12 @@ public:
     QByteArray readUntilClosed();
     bool waitClosed();
     bool isClosed() const;
+    // Closes normally: the server takes it as the end of the client's input
+    // and still sends its answers.
     void close();
+    // Leaves with a reset, as a client that is gone for good: the server
+    // drops what it would still send.
+    void resetConnection();
 
 private:
     int completeResponseLength() const;

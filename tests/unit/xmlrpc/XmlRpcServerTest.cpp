@@ -242,7 +242,7 @@ TEST_F(XmlRpcServerTest, AnswersNobodyWhenTheWaitingClientLeftAndGoesOnServing)
     HttpTestClient leaver(server.serverPort());
     LogCapture log;
     target.whileWaiting = [&] {
-        leaver.close();
+        leaver.resetConnection();
         EXPECT_TRUE(waitUntil(
             [&] { return log.contains("Warning: Socket connection was closed before response was written!"); }));
         EXPECT_EQ(call(callDocument("any")), "0");

@@ -8,8 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace HttpCommunication {
-
 namespace {
 
 struct SocketAddress
@@ -85,5 +83,3 @@ int openListeningSocket(const QHostAddress& address, quint16 port, int backlog)
         return listenOn(ipv6Address(address, port), true, backlog);
     return -1;
 }
-
-} // namespace HttpCommunication
