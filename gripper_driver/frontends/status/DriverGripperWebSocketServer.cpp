@@ -4,7 +4,7 @@
 #include "UpgradeRequestCheck.h"
 #include "logging/LogText.h"
 #include "WebSocketApplication.h"
-#include "qt/VkTcpAcceptor.h"
+#include "qt/TcpListener.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -98,18 +98,18 @@ void DriverGripperWebSocketServer::configureWebSocketBehavior(WebSocketApplicati
 void DriverGripperWebSocketServer::configureWebSocketListen(WebSocketApplication& application,
                                                             std::promise<bool>& listenResult)
 {
-    const VkTcpAcceptor* listenSocket = application.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port));
+    const TcpListener* listenSocket = application.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port));
     // The last use of the promise: startServer() returns, and it goes, once it holds a value.
     listenResult.set_value(onServerStartCompleted(listenSocket));
 }
 
-bool DriverGripperWebSocketServer::onServerStartCompleted(const VkTcpAcceptor* listenSocket)
+bool DriverGripperWebSocketServer::onServerStartCompleted(const TcpListener* listenSocket)
 {
     if (!listenSocket) {
         qCritical().noquote() << QStringLiteral("Websocket server failed to start listening on port %1!").arg(port);
         return false;
     }
-    listeningPort = listenSocket->port();
+    listeningPort = listenSocket->serverPort();
     qInfo() << "Websocket server listening on port" << listeningPort.load() << "!";
     return true;
 }

@@ -8,7 +8,7 @@
 #include <thread>
 
 class QWebSocket;
-class VkTcpAcceptor;
+class TcpListener;
 class WebSocketApplication;
 
 // The WebSocket server of the status broadcast: an application on a thread of
@@ -37,7 +37,7 @@ private:
     void runServerThread(std::promise<bool>& listenResult);
     void configureWebSocketBehavior(WebSocketApplication& application);
     void configureWebSocketListen(WebSocketApplication& application, std::promise<bool>& listenResult);
-    bool onServerStartCompleted(const VkTcpAcceptor* listenSocket);
+    bool onServerStartCompleted(const TcpListener* listenSocket);
     void onWebsocketOpen(QWebSocket* webSocket);
     void onWebsocketMessageReceived(QWebSocket* webSocket, const QByteArray& message);
     void onWebsocketClose(QWebSocket* webSocket);

@@ -3,8 +3,7 @@
 #include "CheckedClientSocket.h"
 #include "UpgradeRequestCheck.h"
 #include "http/HttpServer.h"
-#include "qt/ListeningSocket.h"
-#include "qt/VkTcpAcceptor.h"
+#include "qt/TcpListener.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -47,19 +46,18 @@ void WebSocketApplication::setBehavior(const WebSocketBehavior& newBehavior)
 }
 
 // With the HTTP server's backlog (QTcpServer's own of 50 holds a burst of
-// clients in SYN retries) and its pause before accepting again after a failure.
-const VkTcpAcceptor* WebSocketApplication::listen(const QHostAddress& host, quint16 port)
+// clients in SYN retries), and TcpListener's pause before accepting again
+// after a failure.
+const TcpListener* WebSocketApplication::listen(const QHostAddress& host, quint16 port)
 {
-    const int descriptor =
-        openListeningSocket(host, port, HttpCommunication::HttpServer::__listenBacklog);
-    if (descriptor < 0)
+    auto candidate = std::make_unique<TcpListener>();
+    if (!candidate->listen(host, port, HttpCommunication::HttpServer::__listenBacklog))
         return nullptr;
-    acceptor = std::make_unique<VkTcpAcceptor>(
-        descriptor, std::chrono::milliseconds(HttpCommunication::HttpServer::__acceptRetryMs));
-    connect(acceptor.get(), &VkTcpAcceptor::accepted, this, &WebSocketApplication::acceptTcpConnection);
+    listener = std::move(candidate);
+    connect(listener.get(), &TcpListener::newConnection, this, &WebSocketApplication::acceptTcpConnections);
     // Idleness is checked at a thirtieth of the time-out: every 4 s for 120 s.
     idleSweep.start(std::max(behavior.idleTimeout / 30, std::chrono::milliseconds(10)));
-    return acceptor.get();
+    return listener.get();
 }
 
 void WebSocketApplication::subscribe(QWebSocket* connection, const QString& topic)
@@ -82,7 +80,7 @@ void WebSocketApplication::close()
     if (closing)
         return;
     closing = true;
-    acceptor.reset();
+    listener.reset();
     idleSweep.stop();
     for (QTcpSocket* socket : upgradeRequests.keys())
         dropUpgradeRequest(socket);
@@ -115,6 +113,13 @@ void WebSocketApplication::runDeferredTasks()
 }
 
 // --- upgrade requests --------------------------------------------------------------
+
+void WebSocketApplication::acceptTcpConnections()
+{
+    for (int descriptor = listener->nextPendingDescriptor(); descriptor >= 0;
+         descriptor = listener->nextPendingDescriptor())
+        acceptTcpConnection(descriptor);
+}
 
 void WebSocketApplication::acceptTcpConnection(int descriptor)
 {

@@ -16,7 +16,7 @@
 class QHostAddress;
 class QTcpSocket;
 class QWebSocket;
-class VkTcpAcceptor;
+class TcpListener;
 
 // How the application treats the WebSocket connections, on every path.
 struct WebSocketBehavior
@@ -55,7 +55,7 @@ public:
     // Before listening.
     void setBehavior(const WebSocketBehavior& behavior);
     // The listening socket, or null when the address cannot be listened on.
-    const VkTcpAcceptor* listen(const QHostAddress& host, quint16 port);
+    const TcpListener* listen(const QHostAddress& host, quint16 port);
     void subscribe(QWebSocket* connection, const QString& topic);
     void publish(const QString& topic, const QString& text);
     // Stops listening and closes every connection (with a close frame where
@@ -83,6 +83,7 @@ private:
         bool closeSent = false;
     };
 
+    void acceptTcpConnections();
     void acceptTcpConnection(int descriptor);
     void readUpgradeRequest(QTcpSocket* socket);
     void handOver(QTcpSocket* socket, int headerBytes);
@@ -97,7 +98,7 @@ private:
     void finishClosing();
 
     WebSocketBehavior behavior;
-    std::unique_ptr<VkTcpAcceptor> acceptor;
+    std::unique_ptr<TcpListener> listener;
     QWebSocketServer webSocketServer;
     // Connections whose upgrade request is still arriving, with the time they came.
     QHash<QTcpSocket*, Clock::time_point> upgradeRequests;

@@ -10,7 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-TcpListener::TcpListener(QObject* parent) : QObject(parent) {}
+TcpListener::TcpListener(QObject* parent) : QObject(parent)
+{
+    retry.setSingleShot(true);
+    retry.setInterval(__acceptRetryMs);
+    connect(&retry, &QTimer::timeout, this, &TcpListener::resumeAccepting);
+}
 
 TcpListener::~TcpListener()
 {
@@ -30,6 +35,7 @@ bool TcpListener::listen(const QHostAddress& address, quint16 port, int backlog)
 
 void TcpListener::close()
 {
+    retry.stop();
     delete notifier;
     notifier = nullptr;
     if (descriptor >= 0)
@@ -55,23 +61,30 @@ quint16 TcpListener::serverPort() const
 
 QAbstractSocket* TcpListener::nextPendingConnection()
 {
+    for (int connection = nextPendingDescriptor(); connection >= 0; connection = nextPendingDescriptor()) {
+        if (QAbstractSocket* socket = socketFor(connection))
+            return socket;
+    }
+    return nullptr;
+}
+
+int TcpListener::nextPendingDescriptor()
+{
     while (descriptor >= 0) {
         const int connection = accept4(descriptor, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (connection >= 0) {
-            if (QAbstractSocket* socket = socketFor(connection))
-                return socket;
-            continue;
-        }
+        if (connection >= 0)
+            return connection;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return nullptr;
+            return -1;
         // That client left before it was accepted; the next one may be waiting.
         if (errno == ECONNABORTED || errno == EINTR)
             continue;
         pauseAccepting();
+        retry.start();
         emit acceptError();
-        return nullptr;
+        return -1;
     }
-    return nullptr;
+    return -1;
 }
 
 // Opened without the device's read buffer as well, so that each read asks
@@ -89,6 +102,7 @@ QAbstractSocket* TcpListener::socketFor(int connection)
 
 void TcpListener::pauseAccepting()
 {
+    retry.stop();
     if (notifier)
         notifier->setEnabled(false);
 }

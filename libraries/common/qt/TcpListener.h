@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QTimer>
 
 class QAbstractSocket;
 class QSocketNotifier;
@@ -14,11 +15,19 @@ class QSocketNotifier;
 // last command (as nc -N does) would lose them. On these sockets the user
 // reads only what has arrived (TcpInput), sees the end of the input and still
 // answers.
+//
+// When accepting fails for another reason than a client that left (for want
+// of file descriptors, most often), the listener stops watching for clients
+// and tries again after __acceptRetryMs by itself: trying again at once would
+// fail again, in a loop that holds a processor for as long as the shortage
+// lasts (as QTcpServer does once it has accepted a connection).
 class TcpListener : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int __acceptRetryMs = 100;
+
     explicit TcpListener(QObject* parent = nullptr);
     ~TcpListener() override;
 
@@ -34,8 +43,12 @@ public:
     // this listener until its user gives it another parent; null when none
     // is queued, or when accepting failed (acceptError() then tells).
     QAbstractSocket* nextPendingConnection();
+    // The same as a connected descriptor, non-blocking and close-on-exec, for
+    // a user that makes a socket of its own of it; -1 as above.
+    int nextPendingDescriptor();
     // While paused, newConnection() is not emitted and the system queues new
-    // clients, up to the backlog.
+    // clients, up to the backlog; a pause of the user's own is not ended by
+    // the retry after a failure.
     void pauseAccepting();
     void resumeAccepting();
 
@@ -44,7 +57,7 @@ signals:
     // the signal comes again while any are left.
     void newConnection();
     // Accepting failed for want of resources, such as file descriptors;
-    // accepting is paused.
+    // accepting is paused until __acceptRetryMs have passed.
     void acceptError();
 
 private:
@@ -52,4 +65,5 @@ private:
 
     int descriptor = -1;
     QSocketNotifier* notifier = nullptr;
+    QTimer retry;
 };

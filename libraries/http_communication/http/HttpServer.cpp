@@ -37,7 +37,6 @@ bool HttpServer::listen(const QHostAddress& address, quint16 port)
         return false;
     }
     connect(listener, &TcpListener::newConnection, this, &HttpServer::newConnectionSlot);
-    connect(listener, &TcpListener::acceptError, this, &HttpServer::retryAcceptingLater);
     return true;
 }
 
@@ -101,8 +100,8 @@ HttpConnection* HttpServer::longestWaitingConnection() const
     return longest;
 }
 
-// Accepting failed, or no connection could make room: trying again at once
-// would fail again in a loop.
+// No connection could make room: trying again at once would find none again,
+// in a loop.
 void HttpServer::retryAcceptingLater()
 {
     QTimer::singleShot(__acceptRetryMs, this, &HttpServer::resumeAccepting);

@@ -2,6 +2,7 @@
 
 #include "HttpRequest.h"
 #include "HttpResponse.h"
+#include "qt/TcpListener.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class QAbstractSocket;
-class TcpListener;
 
 namespace HttpCommunication {
 
@@ -39,9 +39,9 @@ public:
     static constexpr int __listenBacklog = 4096;
     static constexpr int __maxConnections = 2048;
     static constexpr qint64 __maxStoredBodyBytes = 64 * 1024 * 1024;
-    // The pause before accepting again after accepting failed, for example
-    // for lack of file descriptors, or when no connection could make room.
-    static constexpr int __acceptRetryMs = 100;
+    // The pause before accepting again when no connection could make room,
+    // as after accepting failed (TcpListener).
+    static constexpr int __acceptRetryMs = TcpListener::__acceptRetryMs;
     // Connections accepted in one turn of the event loop, at most: a burst of
     // clients does not hold up those already served.
     static constexpr int __acceptsPerTurn = 64;

@@ -348,7 +348,9 @@ TEST_F(StatusBroadcastClientsTest, ClosesWithAProtocolErrorOnAFrameItMayNotTake)
     expectCleanEnd();
 }
 
-TEST_F(StatusBroadcastClientsTest, WaitsCalmlyForDescriptorsAndServesClientsOnceTheyComeBack)
+// Every front-end of the daemon: the WebSocket thread, and the text and
+// XML-RPC servers on the main thread.
+TEST_F(StatusBroadcastClientsTest, FrontEndsWaitCalmlyForDescriptorsAndServeClientsOnceTheyComeBack)
 {
     // The daemon has started every front-end (and opened their descriptors) once its event loop answers.
     ASSERT_EQ(TextClient(ports[0]).get("VER"), "KMB-2.0.0");
@@ -356,7 +358,8 @@ TEST_F(StatusBroadcastClientsTest, WaitsCalmlyForDescriptorsAndServesClientsOnce
     rlimit limit{};
     ASSERT_EQ(::prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, nullptr, &limit), 0);
     const rlim_t usual = limit.rlim_cur;
-    limit.rlim_cur = static_cast<rlim_t>(openDescriptors(pid) + 2);
+    const int open = openDescriptors(pid);
+    limit.rlim_cur = static_cast<rlim_t>(open + 2);
     ASSERT_EQ(::prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, &limit, nullptr), 0);
 
     // Two clients take the last descriptors; the others wait in the backlog while accepting fails.
@@ -365,6 +368,16 @@ TEST_F(StatusBroadcastClientsTest, WaitsCalmlyForDescriptorsAndServesClientsOnce
         clients.push_back(std::make_unique<TextClient>(ports[2]));
         clients.back()->send(upgradeRequest());
     }
+    QDeadlineTimer taken(5000);
+    while (openDescriptors(pid) < open + 2 && !taken.hasExpired())
+        QThread::msleep(10);
+    TextClient textClient(ports[0]);
+    textClient.send("GET VER\n");
+    TextClient xmlRpcClient(ports[1]);
+    const QByteArray call = "<?xml version=\"1.0\"?><methodCall><methodName>isGripperConnected</methodName>"
+                            "<params><param><value><int>9</int></value></param></params></methodCall>";
+    xmlRpcClient.send("POST / HTTP/1.1\r\nContent-Type: text/xml\r\nContent-Length: " +
+                      QByteArray::number(call.size()) + "\r\n\r\n" + call);
     EXPECT_LT(busiestThreadLoad(pid, 5000), 0.05);
 
     limit.rlim_cur = usual;
@@ -372,6 +385,8 @@ TEST_F(StatusBroadcastClientsTest, WaitsCalmlyForDescriptorsAndServesClientsOnce
     for (const auto& client : clients)
         EXPECT_EQ(status(client->readUntilMatch(QRegularExpression("(?s).*\\r\\n\\r\\n.*"))), 101);
     EXPECT_EQ(status(answer(upgradeRequest())), 101);
+    EXPECT_EQ(textClient.readLine(), "VER KMB-2.0.0\n");
+    EXPECT_EQ(status(xmlRpcClient.readUntilMatch(QRegularExpression("(?s).*</methodResponse>"))), 200);
 }
 
 TEST_F(StatusBroadcastClientsTest, UpgradesAThousandClientsConnectingAtOnceWithoutRetries)

@@ -13,7 +13,7 @@
 #include "WebSocketApplication.h"
 #include "WebSocketBytes.h"
 #include "WebSocketListener.h"
-#include "qt/VkTcpAcceptor.h"
+#include "qt/TcpListener.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -41,9 +41,9 @@ protected:
         behavior.message = [](QWebSocket*, const QByteArray&) {};
         behavior.close = [this](QWebSocket*) { ++closed; };
         application.setBehavior(behavior);
-        const VkTcpAcceptor* acceptor = application.listen(QHostAddress::LocalHost, 0);
+        const TcpListener* acceptor = application.listen(QHostAddress::LocalHost, 0);
         ASSERT_NE(acceptor, nullptr);
-        port = acceptor->port();
+        port = acceptor->serverPort();
     }
 
     WebSocketApplication application;
