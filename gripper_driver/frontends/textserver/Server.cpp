@@ -8,6 +8,7 @@
 #include "TextVariables.h"
 
 #include <QDebug>
+#include <QRegularExpressionMatch>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -160,15 +161,16 @@ void Server::processSocket(QTcpSocket* socket)
         if (!command)
             return;
         if (command->kind == TextProtocol::Command::Kind::Set)
-            decodeSetVariables(socket, command->text, slaveId);
+            decodeSetVariables(socket, command->match, slaveId);
         else
-            decodeGetVariables(socket, command->text, slaveId);
+            decodeGetVariables(socket, command->match, slaveId);
     }
 }
 
-void Server::decodeSetVariables(QTcpSocket* socket, const QString& command, int slaveId)
+void Server::decodeSetVariables(QTcpSocket* socket, const QRegularExpressionMatch& match, int slaveId)
 {
     const QPointer<QTcpSocket> client(socket);
+    const QString command = match.captured();
     QByteArray answer = __acknowledge;
     for (const TextProtocol::SetPair& pair : TextProtocol::parseSetPairs(command)) {
         qInfo() << "SET COMMAND: " << pair.variable << ": " << static_cast<int>(pair.byte);
@@ -201,10 +203,10 @@ void Server::decodeSetVariables(QTcpSocket* socket, const QString& command, int 
         socket->write(answer);
 }
 
-void Server::decodeGetVariables(QTcpSocket* socket, const QString& command, int slaveId)
+void Server::decodeGetVariables(QTcpSocket* socket, const QRegularExpressionMatch& match, int slaveId)
 {
     const QPointer<QTcpSocket> client(socket);
-    const TextProtocol::GetQuery query = TextProtocol::parseGetQuery(command);
+    const TextProtocol::GetQuery query = TextProtocol::parseGetQuery(match.captured());
     QString value;
     try {
         value = TextVariables::readGet(*gripperService, query.variable, query.argument, slaveId);

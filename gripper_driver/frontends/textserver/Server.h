@@ -8,6 +8,7 @@
 #include <QVector>
 #include <memory>
 
+class QRegularExpressionMatch;
 class QTcpServer;
 class QTcpSocket;
 
@@ -90,8 +91,9 @@ private slots:
 private:
     // Reads what the client sent and processes it, unless its answers are piling up.
     void receive(QTcpSocket* socket);
-    void decodeSetVariables(QTcpSocket* socket, const QString& command, int slaveId);
-    void decodeGetVariables(QTcpSocket* socket, const QString& command, int slaveId);
+    // Execute the SET or GET command of the match and write its answer.
+    void decodeSetVariables(QTcpSocket* socket, const QRegularExpressionMatch& match, int slaveId);
+    void decodeGetVariables(QTcpSocket* socket, const QRegularExpressionMatch& match, int slaveId);
     // Stores the selection of a client that is still connected; false when no gripper has that id.
     bool selectSlaveId(const QPointer<QTcpSocket>& socket, int slaveId);
     // The connected client that sent a signal, found by address only: a queued
