@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the project in build/ (or the folder given as $1);
 # further arguments go to cmake's configure step. BUILD_TARGET, when set,
-# builds only that target and what it needs.
+# builds only those targets (separated by blanks) and what they need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
@@ -9,4 +9,5 @@ shift || true
 # Unity builds: a third less compile time, which CI runs pay for in full.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 "$@" > /dev/null
-cmake --build "$build_dir" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+read -ra targets <<< "${BUILD_TARGET:-}"
+cmake --build "$build_dir" ${targets[@]:+--target "${targets[@]}"}
