@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 shift || true
-# Unity builds: a third less compile time, which CI runs pay for in full.
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 "$@" > /dev/null
+# Every file compiled on its own, as a packager or an IDE builds it, unless
+# the arguments ask for unity batches: a file that does not include what it
+# uses fails here, not in their builds.
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=OFF "$@" > /dev/null
 read -ra targets <<< "${BUILD_TARGET:-}"
 cmake --build "$build_dir" ${targets[@]:+--target "${targets[@]}"}
