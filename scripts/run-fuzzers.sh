@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang in build-fuzz/ and runs each
+# Builds the libFuzzer targets of fuzz/ (scripts/build-fuzzers.sh) and runs each
 # for a bounded time (seconds per target, $1, default 20), from its corpus in
 # fuzz/corpus/ with its dictionary. New inputs go to a scratch corpus; a crash,
 # a leak or undefined behaviour fails the script and leaves the input that
@@ -17,8 +17,7 @@ declare -A max_len=(
 )
 targets=(xmlrpc_message_fuzzer http_connection_fuzzer text_protocol_fuzzer force_torque_stream_fuzzer)
 
-CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja > /dev/null
-cmake --build build-fuzz --target "${targets[@]}"
+./scripts/build-fuzzers.sh
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

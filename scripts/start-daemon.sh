@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and starts gripper_driver in the foreground
-# against a simulated gripper (slave id 9) on the virtual tool port
-# /dev/ttyVirtualTool. Arguments are passed to the daemon. Ctrl-C stops the
-# daemon and the simulator; nothing is left behind.
+# Installs what is needed, builds gripper_driver and bootflux (no tests, no
+# benchmarks) and starts the daemon in the foreground against a simulated
+# gripper (slave id 9) on the virtual tool port /dev/ttyVirtualTool. Arguments
+# are passed to the daemon. Ctrl-C stops the daemon and the simulator; nothing
+# is left behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 ./scripts/install-dependencies.sh
-./scripts/build.sh build
+BUILD_TARGET="gripper_driver bootflux" ./scripts/build.sh build
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -61,6 +61,10 @@ VKStBootloader::VKStBootloader(const QString& portName, QObject* parent) : QObje
     setPortName(portName);
 }
 
+VKStBootloader::VKStBootloader(QObject* parent) : QObject(parent)
+{
+}
+
 void VKStBootloader::initialize()
 {
     // Set before the port opens: an open pseudo-terminal refuses a parity change.

@@ -45,6 +45,8 @@ public:
     static const QByteArray __bootloaderEraseExtendedCommand;
 
     explicit VKStBootloader(const QString& portName, QObject* parent = nullptr);
+    // A port with neither serial settings nor port name.
+    explicit VKStBootloader(QObject* parent);
 
     // 8 data bits, even parity, one stop bit; set before the port is opened.
     void initialize();

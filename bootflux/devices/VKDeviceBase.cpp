@@ -141,6 +141,16 @@ bool VKDeviceBase::detectBootloader(QSerialPort::BaudRate baudRate, unsigned int
                                            &Gripper::DeviceIdentity::beginsWithBootloaderAnswer);
 }
 
+bool VKDeviceBase::updateInput()
+{
+    return true;
+}
+
+bool VKDeviceBase::updateOutput()
+{
+    return true;
+}
+
 QString VKDeviceBase::getBootloaderVersion()
 {
     if (!isBootloaderVersionText(bootloaderVersion)) {

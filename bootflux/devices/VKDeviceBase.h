@@ -29,6 +29,9 @@ public:
     VKDeviceBase(VKModbusAbstract& transport, quint16 slaveId, QObject* parent = nullptr);
     ~VKDeviceBase() override;
 
+    // The device base has no registers of its own to poll or to write.
+    bool updateInput() override;
+    bool updateOutput() override;
     QString getBootloaderVersion() override;
     int getDeviceType() override;
     virtual void refreshBootloaderVersion();

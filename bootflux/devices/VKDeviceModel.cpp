@@ -8,6 +8,16 @@
 
 namespace VKDeviceModels {
 
+const QString __modelNameKA7 = QStringLiteral("KA7");
+const QString __modelNameKB4 = QStringLiteral("KB4");
+const QString __modelNameKR6 = QStringLiteral("KR6");
+const QString __modelNameKF4 = QStringLiteral("KF4");
+const QString __modelNameKH9 = QStringLiteral("KH9");
+const QString __noDeviceConnected = QStringLiteral("No Device Connected");
+
+const std::unordered_map<VKDeviceModel, quint16> __modelIndexes = {
+    {UnknownDeviceModel, 0}, {DeviceModelKB, 1}, {static_cast<VKDeviceModel>(8), 2}};
+
 namespace {
 
 const QHash<QString, VKDeviceModel> modelsByKey = {

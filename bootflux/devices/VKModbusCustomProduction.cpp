@@ -4,15 +4,18 @@ VKModbusCustomProduction::VKModbusCustomProduction(const QString& portName, Wait
                                                    QObject* parent)
     : VKModbusCustom(portName, strategy, parent)
 {
+    reconnectDeviceOnError();
 }
 
 VKModbusCustomProduction::VKModbusCustomProduction(const QString& portName, QObject* parent)
     : VKModbusCustom(portName, parent)
 {
+    reconnectDeviceOnError();
 }
 
 VKModbusCustomProduction::VKModbusCustomProduction(QObject* parent) : VKModbusCustom(parent)
 {
+    reconnectDeviceOnError();
 }
 
 void VKModbusCustomProduction::setError(VKModbusError error)

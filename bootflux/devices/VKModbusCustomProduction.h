@@ -10,6 +10,7 @@ class VKModbusCustomProduction : public VKModbusCustom
     Q_OBJECT
 
 public:
+    // Each reconnects on an error, as after a transaction: a new transport has none.
     VKModbusCustomProduction(const QString& portName, WaitForResponseStrategy& strategy, QObject* parent = nullptr);
     VKModbusCustomProduction(const QString& portName, QObject* parent = nullptr);
     explicit VKModbusCustomProduction(QObject* parent = nullptr);

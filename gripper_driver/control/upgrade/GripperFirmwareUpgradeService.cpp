@@ -12,13 +12,21 @@ namespace {
 constexpr unsigned int bootloaderDetectionTries = 50;
 constexpr unsigned int jumpWindowMs = 2000;
 
+// The rows of the model table.
+enum ModelRow { palmekRow, biforRow, sukroRow, ventorRow };
+
+char modelLetterOf(const QString& firmwareVersion)
+{
+    return firmwareVersion.size() < 2 ? '\0' : firmwareVersion.at(1).toLatin1();
+}
+
 } // namespace
 
 const std::vector<GripperFirmwareUpgradeService::Model> GripperFirmwareUpgradeService::__models = {
-    {"Palmek", 'B', "firmware/KB4-1.4.6.bin", QSerialPort::Baud115200, false},
-    {"Bifor", 'A', "firmware/KA7-1.6.15.bin", QSerialPort::Baud19200, true},
-    {"Sukro", 'R', "firmware/KR6-2.0.2.bin", QSerialPort::Baud115200, false},
-    {"Ventor", 'F', "firmware/KF4-2.0.2.bin", QSerialPort::Baud115200, false},
+    {"Palmek", 'B', "firmware/KB4-1.4.6.bin", QSerialPort::Baud115200},
+    {"Bifor", 'A', "firmware/KA7-1.6.15.bin", QSerialPort::Baud19200},
+    {"Sukro", 'R', "firmware/KR6-2.0.2.bin", QSerialPort::Baud115200},
+    {"Ventor", 'F', "firmware/KF4-2.0.2.bin", QSerialPort::Baud115200},
 };
 const std::string GripperFirmwareUpgradeService::__upgradeToolName = "bootflux";
 const std::chrono::milliseconds GripperFirmwareUpgradeService::__delayUntilUpgradeFailure{1000};
@@ -71,13 +79,37 @@ std::vector<std::string> GripperFirmwareUpgradeService::createArguments(const st
 
 const GripperFirmwareUpgradeService::Model* GripperFirmwareUpgradeService::findModel(const QString& firmwareVersion)
 {
-    if (firmwareVersion.size() < 2)
-        return nullptr;
+    const char letter = modelLetterOf(firmwareVersion);
     for (const Model& model : __models) {
-        if (firmwareVersion.at(1) == QLatin1Char(model.letter))
+        if (letter == model.letter)
             return &model;
     }
     return nullptr;
+}
+
+char GripperFirmwareUpgradeService::getFirmwareMajorVersion(VK2FingerGripper& gripper) const
+{
+    return modelLetterOf(gripper.getFirmwareVersion());
+}
+
+bool GripperFirmwareUpgradeService::isPalmek(VK2FingerGripper& gripper) const
+{
+    return isModel(gripper, __models[palmekRow]);
+}
+
+bool GripperFirmwareUpgradeService::isBifor(VK2FingerGripper& gripper) const
+{
+    return isModel(gripper, __models[biforRow]);
+}
+
+bool GripperFirmwareUpgradeService::isSukro(VK2FingerGripper& gripper) const
+{
+    return isModel(gripper, __models[sukroRow]);
+}
+
+bool GripperFirmwareUpgradeService::isVentor(VK2FingerGripper& gripper) const
+{
+    return isModel(gripper, __models[ventorRow]);
 }
 
 void GripperFirmwareUpgradeService::onReadyReadStandardOutput()
@@ -135,8 +167,7 @@ bool GripperFirmwareUpgradeService::isDeviceInBootloaderMode(VK2FingerGripper& g
 
 bool GripperFirmwareUpgradeService::hasStBootloader(VK2FingerGripper& gripper) const
 {
-    const Model* model = getModel(gripper);
-    return model && model->hasStBootloader;
+    return isBifor(gripper);
 }
 
 bool GripperFirmwareUpgradeService::isGripperValidForUpgrade(unsigned char slaveId) const
@@ -147,6 +178,11 @@ bool GripperFirmwareUpgradeService::isGripperValidForUpgrade(unsigned char slave
 const GripperFirmwareUpgradeService::Model* GripperFirmwareUpgradeService::getModel(VK2FingerGripper& gripper) const
 {
     return findModel(gripper.getFirmwareVersion());
+}
+
+bool GripperFirmwareUpgradeService::isModel(VK2FingerGripper& gripper, const Model& model) const
+{
+    return getFirmwareMajorVersion(gripper) == model.letter;
 }
 
 } // namespace Gripper

@@ -22,14 +22,14 @@ class GripperFirmwareUpgradeService : public QObject
 
 public:
     // One gripper model: the letter of its firmware version text that names
-    // it, its firmware image and the baud rate of its bootloader.
+    // it, its firmware image and the baud rate of its bootloader. Bifor has
+    // the STM32 system bootloader, the others the maker's.
     struct Model
     {
         std::string name;
         char letter;
         std::string firmwareFile;
         QSerialPort::BaudRate baudRate;
-        bool hasStBootloader;
     };
 
     static const std::vector<Model> __models;
@@ -55,6 +55,14 @@ public:
     // The model named by the second character of a firmware version text, or null.
     static const Model* findModel(const QString& firmwareVersion);
 
+    // The letter that names the gripper's model: the second character of its
+    // firmware version text, or 0 when the text is shorter.
+    char getFirmwareMajorVersion(VK2FingerGripper& gripper) const;
+    bool isPalmek(VK2FingerGripper& gripper) const;
+    bool isBifor(VK2FingerGripper& gripper) const;
+    bool isSukro(VK2FingerGripper& gripper) const;
+    bool isVentor(VK2FingerGripper& gripper) const;
+
 public slots:
     void onReadyReadStandardOutput();
     void onReadyReadStandardError();
@@ -67,6 +75,7 @@ private:
     bool hasStBootloader(VK2FingerGripper& gripper) const;
     bool isGripperValidForUpgrade(unsigned char slaveId) const;
     const Model* getModel(VK2FingerGripper& gripper) const;
+    bool isModel(VK2FingerGripper& gripper, const Model& model) const;
 
     QProcessWrapper* process;
     std::shared_ptr<VKModbusCustomFactory> modbusFactory;

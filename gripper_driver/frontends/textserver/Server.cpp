@@ -13,6 +13,7 @@
 
 #include <QAbstractSocket>
 #include <QDebug>
+#include <QRegularExpressionMatch>
 #include <algorithm>
 
 namespace Gripper {
@@ -199,15 +200,16 @@ void Server::processSocket(QAbstractSocket* socket)
         if (!command)
             return;
         if (command->kind == TextProtocol::Command::Kind::Set)
-            decodeSetVariables(socket, command->text, slaveId);
+            decodeSetVariables(socket, command->match, slaveId);
         else
-            decodeGetVariables(socket, command->text, slaveId);
+            decodeGetVariables(socket, command->match, slaveId);
     }
 }
 
-void Server::decodeSetVariables(QAbstractSocket* socket, const QString& command, int slaveId)
+void Server::decodeSetVariables(QAbstractSocket* socket, const QRegularExpressionMatch& match, int slaveId)
 {
     const QPointer<QAbstractSocket> client(socket);
+    const QString command = match.captured();
     QByteArray answer = __acknowledge;
     bool unhandledLogged = false;
     for (const TextProtocol::SetPair& pair : TextProtocol::parseSetPairs(command)) {
@@ -245,10 +247,10 @@ void Server::decodeSetVariables(QAbstractSocket* socket, const QString& command,
         socket->write(answer);
 }
 
-void Server::decodeGetVariables(QAbstractSocket* socket, const QString& command, int slaveId)
+void Server::decodeGetVariables(QAbstractSocket* socket, const QRegularExpressionMatch& match, int slaveId)
 {
     const QPointer<QAbstractSocket> client(socket);
-    const TextProtocol::GetQuery query = TextProtocol::parseGetQuery(command);
+    const TextProtocol::GetQuery query = TextProtocol::parseGetQuery(match.captured());
     QString value;
     try {
         value = TextVariables::readGet(*gripperService, query.variable, query.argument, slaveId);

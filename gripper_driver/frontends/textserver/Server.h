@@ -12,6 +12,7 @@
 #include <memory>
 
 class QAbstractSocket;
+class QRegularExpressionMatch;
 class TcpListener;
 
 namespace Gripper {
@@ -102,8 +103,9 @@ private:
     void takeEndOfInput(QAbstractSocket* socket, TcpInput::State input);
     // Closes a client whose input has ended once none of its passes runs.
     void closeOnceAnswered(QAbstractSocket* socket);
-    void decodeSetVariables(QAbstractSocket* socket, const QString& command, int slaveId);
-    void decodeGetVariables(QAbstractSocket* socket, const QString& command, int slaveId);
+    // Execute the SET or GET command of the match and write its answer.
+    void decodeSetVariables(QAbstractSocket* socket, const QRegularExpressionMatch& match, int slaveId);
+    void decodeGetVariables(QAbstractSocket* socket, const QRegularExpressionMatch& match, int slaveId);
     // Stores the selection of a client that is still connected; false when no gripper has that id.
     bool selectSlaveId(const QPointer<QAbstractSocket>& socket, int slaveId);
     // The connected client that sent a signal, found by address only: a queued

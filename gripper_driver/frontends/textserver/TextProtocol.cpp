@@ -86,7 +86,7 @@ std::optional<Command> takeNextCommand(QString& buffer)
         if (set.hasMatch() || get.hasMatch()) {
             const bool setFirst = set.hasMatch() && (!get.hasMatch() || set.capturedStart() < get.capturedStart());
             const QRegularExpressionMatch& first = setFirst ? set : get;
-            Command command{setFirst ? Command::Kind::Set : Command::Kind::Get, first.captured()};
+            Command command{setFirst ? Command::Kind::Set : Command::Kind::Get, first};
             buffer.remove(0, lineStart + first.capturedEnd());
             return command;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpressionMatch>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -19,7 +20,10 @@ struct Command
 {
     enum class Kind { Set, Get };
     Kind kind;
-    QString text;
+    // The command's match in the buffer; its whole text is the command.
+    QRegularExpressionMatch match;
+
+    QString text() const { return match.captured(); }
 };
 
 // One "VARIABLE [VALUE]" pair of a SET command.

@@ -167,6 +167,11 @@ bool ApplicationAttributes::isValidHost(const std::string& host)
     return hostPattern.match(QString::fromStdString(host)).hasMatch();
 }
 
+std::shared_ptr<OctaveScript> ApplicationAttributes::getOctaveScript() const
+{
+    return octaveScript;
+}
+
 int ApplicationAttributes::getExportFileIndex()
 {
     exportFileIndex = (exportFileIndex + 1) % exportFileIndexModulus;

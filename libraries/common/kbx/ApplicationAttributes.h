@@ -1,9 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kbx {
+
+// A script for the Octave interpreter. No script runs in this system: the
+// attributes' pointer to one stays null.
+class OctaveScript;
 
 extern const char* const __defaultUrRootDirectory;
 
@@ -26,6 +31,7 @@ public:
     std::string fullPath(const char* path) const;
     bool setTempDirectory(const char* path);
     bool configureUrRootDirectory(const std::string& path, const std::string& host);
+    std::shared_ptr<OctaveScript> getOctaveScript() const;
     int getExportFileIndex();
 
     // The program and arguments that test whether a directory exists on a
@@ -39,6 +45,7 @@ public:
 private:
     bool directoryExistsOn(const std::string& directory, const std::string& host) const;
 
+    std::shared_ptr<OctaveScript> octaveScript;
     int exportFileIndex;
     std::string urRootPassword;
 

@@ -11,32 +11,26 @@ BaseLogger* defaultLogger()
     return new ConsoleLogger(stderr);
 }
 
-std::unique_ptr<BaseLogger>& LogHandler::logger()
-{
-    // Built on first use so that a message logged during static
-    // initialisation of another unit still finds a logger.
-    static std::unique_ptr<BaseLogger> current(defaultLogger());
-    return current;
-}
+std::unique_ptr<BaseLogger> LogHandler::_logger(defaultLogger());
 
 void LogHandler::messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    logger()->logMessage(type, context, message);
+    _logger->logMessage(type, context, message);
 }
 
 void LogHandler::setLogLevel(int level)
 {
-    logger()->setLevel(level);
+    _logger->setLevel(level);
 }
 
 int LogHandler::logLevel()
 {
-    return logger()->getLevel();
+    return _logger->getLevel();
 }
 
 void LogHandler::setLogger(std::unique_ptr<BaseLogger>&& newLogger)
 {
-    logger() = std::move(newLogger);
+    _logger = std::move(newLogger);
 }
 
 void LogHandler::setLoggerToDefault()

@@ -20,7 +20,9 @@ public:
     static void setLoggerToDefault();
 
 private:
-    static std::unique_ptr<BaseLogger>& logger();
+    // Set to a default logger during static initialisation, so that a logger
+    // exists before main installs the message handler.
+    static std::unique_ptr<BaseLogger> _logger;
 };
 
 } // namespace logging

@@ -9,10 +9,4 @@ const XmlRpcParameter* XmlRpcParameterSet::at(int i) const
     return parameters[static_cast<size_t>(i)].get();
 }
 
-const XmlRpcParameterSet& XmlRpcParameterSet::empty()
-{
-    static const XmlRpcParameterSet set;
-    return set;
-}
-
 } // namespace HttpCommunication

@@ -19,9 +19,6 @@ public:
     // Parameter i, or the parameter without value outside 0 .. size - 1.
     const XmlRpcParameter* at(int i) const;
 
-    // What a request without parameters reports.
-    static const XmlRpcParameterSet& empty();
-
     std::vector<std::unique_ptr<XmlRpcParameter>> parameters;
 };
 

@@ -26,7 +26,11 @@ public:
 
     const QString& methodName() const { return name; }
     // The parameters, or an empty set when the call had no params element.
-    const XmlRpcParameterSet& parameterSet() const { return set ? *set : XmlRpcParameterSet::empty(); }
+    const XmlRpcParameterSet& parameterSet() const
+    {
+        static const XmlRpcParameterSet emptySet;
+        return set ? *set : emptySet;
+    }
 
 private:
     bool readMethodCall(const QString& xml);

@@ -110,6 +110,25 @@ TEST_P(FirmwareUpgradeRoadTest, JumpsIntoTheBootloaderAndRunsTheToolForTheModel)
             .arg(model.arguments().join(QStringLiteral(", ")))));
 }
 
+TEST_P(FirmwareUpgradeRoadTest, OnlyThePredicateOfTheGrippersModelHolds)
+{
+    simulator.setRegister(slaveId, firmwareCodeRegister, 'K' << 8 | GetParam().letter);
+    const auto modbus = VKModbusCustomFactory().createModbus(portName, QSerialPort::Baud115200);
+    ASSERT_TRUE(modbus->connectToDevice());
+    const auto gripper = VK2FingerGripperFactory().createGripper(modbus, slaveId);
+
+    EXPECT_EQ(service.getFirmwareMajorVersion(*gripper), GetParam().letter);
+    QStringList holding;
+    for (const auto& [name, predicate] : {std::pair{"Palmek", &GripperFirmwareUpgradeService::isPalmek},
+                                          std::pair{"Bifor", &GripperFirmwareUpgradeService::isBifor},
+                                          std::pair{"Sukro", &GripperFirmwareUpgradeService::isSukro},
+                                          std::pair{"Ventor", &GripperFirmwareUpgradeService::isVentor}}) {
+        if ((service.*predicate)(*gripper))
+            holding.append(QLatin1String(name));
+    }
+    EXPECT_EQ(holding, QStringList{QLatin1String(GetParam().name)});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Models, FirmwareUpgradeRoadTest,
     ::testing::Values(ModelCase{"Bifor", 'A', "091001900001022a00", "19200", "firmware/KA7-1.6.15.bin"},

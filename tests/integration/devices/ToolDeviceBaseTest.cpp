@@ -177,6 +177,9 @@ TEST_F(ToolDeviceBaseTest, ReconnectionOpensTheLineAgain)
     modbus.disconnectFromDevice();
     EXPECT_TRUE(device.reconnectToPortAndDevice(0));
     EXPECT_TRUE(modbus.isConnected());
+    // Without registers of its own to poll or write, nothing goes on the bus.
+    EXPECT_TRUE(device.updateOutput());
+    EXPECT_EQ(simulator.requestCount(9), 0);
 }
 
 TEST_F(ToolDeviceBaseTest, TheSerialNumberTellsTheKindOfDevice)

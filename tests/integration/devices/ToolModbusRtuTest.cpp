@@ -106,6 +106,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(simulator.isReady());
+        ASSERT_FALSE(modbus.isConnected()) << "a new transport has no error to reconnect on";
         modbus.setBaudRate(QSerialPort::Baud115200);
         ASSERT_TRUE(modbus.connectToDevice());
     }

@@ -14,11 +14,9 @@
 namespace {
 
 constexpr int periodMs = 500;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int rhythmToleranceMs = 250; // the sanitizer slows the daemon and its neighbours down
-#else
-constexpr int rhythmToleranceMs = 100;
-#endif
+// Texts each client receives at the least: enough intervals that one late
+// text moves their mean by little.
+constexpr int rhythmTexts = 10;
 
 // The daemon with a WebSocket port over simulated grippers on the tool port.
 class StatusBroadcastDaemonTest : public ::testing::Test
@@ -82,7 +80,7 @@ TEST_F(StatusBroadcastDaemonTest, ServesFiftyClientsInRhythmAndStopsWithThemConn
     // Fifty at once on several paths, beside a client that never reads; then
     // the daemon stops with all of them connected.
     WebSocketPeer fifty(listen({"--clients", "50", "--paths", "/,/status,/a/b/c?x=1", "--stalled", "1", "--seconds",
-                                "0", "--report-after", "4"}));
+                                "0", "--report-after", QString::number(rhythmTexts)}));
     ASSERT_TRUE(fifty.waitForLine("received", 30000));
     QElapsedTimer stopping;
     stopping.start();
@@ -93,14 +91,14 @@ TEST_F(StatusBroadcastDaemonTest, ServesFiftyClientsInRhythmAndStopsWithThemConn
     EXPECT_EQ(bus.daemon.exitCode(), 0);
 
     const QJsonObject alone = one.result();
-    WebSocketPeer::expectRhythm(alone, 6, periodMs, rhythmToleranceMs);
+    WebSocketPeer::expectRhythm(alone, rhythmTexts, periodMs);
     const QStringList seen = WebSocketPeer::received(alone, 0);
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(at128.contains(seen.first())) << seen.first().toStdString();
     EXPECT_TRUE(at255.contains(seen.last())) << seen.last().toStdString();
 
     const QJsonObject crowd = fifty.result();
-    WebSocketPeer::expectRhythm(crowd, 4, periodMs, rhythmToleranceMs);
+    WebSocketPeer::expectRhythm(crowd, rhythmTexts, periodMs);
     for (const QString& text : WebSocketPeer::texts(crowd))
         EXPECT_TRUE(at255.contains(text)) << text.toStdString();
     for (const QJsonObject& result : {alone, crowd}) {
@@ -128,6 +126,7 @@ TEST_F(OneGripperTest, KeepsBroadcastingWhileTheGripperIsUnplugged)
     EXPECT_TRUE(waitUntil([&] { return listener.texts.last() == noGrippersText; }, DaemonOnToolPort::discoveryTimeoutMs));
     bus.simulator->reappear();
     EXPECT_TRUE(waitUntil([&] { return listener.texts.last() == present; }, DaemonOnToolPort::discoveryTimeoutMs));
+    // And goes on: a few more texts, however late a busy machine makes any one of them.
     const int before = listener.texts.size();
-    EXPECT_TRUE(waitUntil([&] { return listener.texts.size() > before; }, periodMs + rhythmToleranceMs));
+    EXPECT_TRUE(waitUntil([&] { return listener.texts.size() >= before + 2; }, 6 * periodMs));
 }

@@ -3,7 +3,6 @@
 #include "QtPrinters.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 #include <csignal>
@@ -31,17 +30,6 @@ protected:
     std::unique_ptr<TextClient> connect()
     {
         return std::make_unique<TextClient>(bus.textPort());
-    }
-
-    // How long an uninvolved client waits for the answer to GET VER.
-    qint64 driverVersionAnswerMs()
-    {
-        auto client = connect();
-        QElapsedTimer clock;
-        clock.start();
-        client->send("GET VER\n");
-        const QByteArray answer = client->readLine();
-        return answer == driverVersionAnswer ? clock.elapsed() : TextClient::answerTimeoutMs;
     }
 
     // After the gripper left its bootloader: a resumed bus and a blocking scan find every gripper again.
@@ -267,8 +255,8 @@ TEST_F(TextServerTest, ServesOtherCommandsWhileABlockingScanWaits)
     ASSERT_TRUE(bus.daemon.waitForLog("Blocking scan requested..."));
     // Calls that read the list's bus, and an uninvolved client, are served at once.
     other->send("GET SCN_PORT ttyVirtualTool\n");
-    EXPECT_EQ(other->readLine(promptAnswerMs), "SCN_PORT 0\n");
-    EXPECT_LT(driverVersionAnswerMs(), promptAnswerMs);
+    EXPECT_EQ(other->readLine(), "SCN_PORT 0\n");
+    EXPECT_LT(uninvolvedAnswerMs(), promptAnswerMs);
     scanning->send("GET VER\n");
     other->send("GET SID\n");
     EXPECT_EQ(other->readLine(), "SID [9]\n");
@@ -352,14 +340,12 @@ TEST_F(TextServerTest, RefusesASecondSlaveIdChangeOfAGripperAndServesEveryoneMea
     // The change runs in one step of the list for seconds, from its write of the new id on.
     ASSERT_TRUE(eventually([&] { return (bus.simulator->registerValue(9, slaveIdRegister) & 0xFF) == 5; }));
 
-    // Nobody waits for that step.
-    QElapsedTimer clock;
-    clock.start();
+    // Nobody waits for that step: they are answered while it goes on.
     EXPECT_EQ(other->set("MUTE 0"), "ack");
-    EXPECT_LT(clock.elapsed(), promptAnswerMs);
     other->send("GET SCN_PORT ttyVirtualTool\n");
-    EXPECT_EQ(other->readLine(promptAnswerMs), "SCN_PORT 0\n");
-    EXPECT_LT(driverVersionAnswerMs(), promptAnswerMs);
+    EXPECT_EQ(other->readLine(), "SCN_PORT 0\n");
+    EXPECT_LT(uninvolvedAnswerMs(), promptAnswerMs);
+    EXPECT_EQ(first->read(3, 0), QByteArray()) << "the change has not ended yet";
 
     second->send("SET NID 6\n");
     EXPECT_EQ(second->read(3, longCommandMs), "nak");

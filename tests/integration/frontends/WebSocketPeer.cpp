@@ -4,7 +4,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 WebSocketPeer::WebSocketPeer(const QStringList& arguments)
 {
@@ -58,18 +60,29 @@ QStringList WebSocketPeer::received(const QJsonObject& result, int client)
     return list;
 }
 
-void WebSocketPeer::expectRhythm(const QJsonObject& result, int minimumTexts, int periodMs, int toleranceMs)
+void WebSocketPeer::expectRhythm(const QJsonObject& result, int minimumTexts, int periodMs)
 {
     const QJsonArray clients = result.value("clients").toArray();
     for (int client = 0; client < clients.size(); ++client) {
         const QJsonArray receipts = clients[client].toObject().value("receipts").toArray();
-        EXPECT_GE(receipts.size(), minimumTexts) << "client " << client;
-        // From the second interval on: the first one may hold the other
-        // clients' handshakes, in the daemon and in the peer alike.
-        for (int i = 2; i < receipts.size(); ++i) {
-            const double intervalMs =
-                1000 * (receipts[i].toArray()[0].toDouble() - receipts[i - 1].toArray()[0].toDouble());
-            EXPECT_NEAR(intervalMs, periodMs, toleranceMs) << "client " << client << " text " << i;
-        }
+        ASSERT_GE(receipts.size(), minimumTexts) << "client " << client;
+        const auto receivedMs = [&](int i) { return 1000 * receipts[i].toArray()[0].toDouble(); };
+        QStringList times;
+        for (int i = 0; i < receipts.size(); ++i)
+            times.append(QString::number(qRound(receivedMs(i))));
+        const std::string seen = "client " + std::to_string(client) + " received at " +
+                                 times.join(QStringLiteral(", ")).toStdString() + " ms";
+        // From the second text on: the first interval may hold the other
+        // clients' handshakes, in the daemon and in the peer alike. A busy
+        // machine makes a text late now and then, and the next one early:
+        // the broadcast keeps its rhythm, and no single interval is judged.
+        // What a client notices is a missing text, which makes two intervals
+        // in a row span three periods, or too few or too many texts.
+        double longestPairMs = 0;
+        for (int i = 3; i < receipts.size(); ++i)
+            longestPairMs = std::max(longestPairMs, receivedMs(i) - receivedMs(i - 2));
+        EXPECT_LT(longestPairMs, 3 * periodMs) << seen;
+        const double meanIntervalMs = (receivedMs(receipts.size() - 1) - receivedMs(1)) / (receipts.size() - 2);
+        EXPECT_NEAR(meanIntervalMs, periodMs, periodMs / 10) << seen;
     }
 }

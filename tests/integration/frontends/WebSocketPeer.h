@@ -21,8 +21,9 @@ public:
     static QStringList texts(const QJsonObject& result);
     static QStringList received(const QJsonObject& result, int client);
     // Adds a test failure unless every client received minimumTexts texts or
-    // more, periodMs apart give or take toleranceMs after the first.
-    static void expectRhythm(const QJsonObject& result, int minimumTexts, int periodMs, int toleranceMs);
+    // more and, after the first, missed none (no two intervals in a row span
+    // three periods) and got them periodMs apart on average, give or take 10 %.
+    static void expectRhythm(const QJsonObject& result, int minimumTexts, int periodMs);
 
 private:
     QProcess process;

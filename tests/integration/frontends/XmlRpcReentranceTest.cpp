@@ -3,8 +3,6 @@
 // are served, and a client that leaves during such a wait.
 #include "XmlRpcDaemonFixture.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 const QByteArray activateNine =
@@ -37,11 +35,9 @@ TEST_F(XmlRpcReentranceTest, AnswersOthersWhileACallWaitsAndServesOnWhenItsClien
     EXPECT_EQ(call(R"(["isGripperConnected", 9])"), "value true");
     EXPECT_EQ(call(R"(["activate", [2], true])"), "value true");
     EXPECT_EQ(call(R"(["setForce", [9, 2], 100.0])"), "value true");
+    EXPECT_LT(uninvolvedAnswerMs(), promptAnswerMs);
     TextClient text(bus.textPort());
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(text.get("SID"), "[2, 9]");
-    EXPECT_LT(clock.elapsed(), promptAnswerMs);
     EXPECT_EQ(text.set("SID 2"), "ack");
     EXPECT_EQ(text.getUntil("STA", "3"), "3");
 

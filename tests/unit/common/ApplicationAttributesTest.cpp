@@ -35,6 +35,7 @@ TEST_F(ApplicationAttributesTest, StartsInTheWorkingDirectory)
     EXPECT_EQ(attributes.tempDirectory, cwd());
     EXPECT_EQ(attributes.getCurrentWorkingDirectory(), cwd());
     EXPECT_EQ(attributes.urRootDirectory, "/root/");
+    EXPECT_EQ(attributes.getOctaveScript(), nullptr);
 }
 
 TEST_F(ApplicationAttributesTest, FullPath)

@@ -1,4 +1,5 @@
 #include "logging/ConsoleLogger.h"
+#include "logging/LogHandler.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -121,4 +122,14 @@ TEST(ConsoleLoggerTest, LinesFromSeveralThreadsNeverInterleave)
     const QRegularExpression linePattern(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d{6}> Info: ([a-h])\\1{199}$"));
     for (const QString& line : lines)
         ASSERT_TRUE(linePattern.match(line).hasMatch()) << line.toStdString();
+}
+
+TEST(LogHandlerTest, LogsOnStandardErrorAtLevelTwoBeforeAnyLoggerIsSet)
+{
+    EXPECT_EQ(logging::LogHandler::logLevel(), 2);
+    ::testing::internal::CaptureStderr();
+    logging::LogHandler::messageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("x"));
+    const QString line = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d{6}> Warning: x\r\n$")).match(line).hasMatch())
+        << line.toStdString();
 }

@@ -26,4 +26,23 @@ TEST(VKDeviceModelAddressTest, OnlyTheVexModelKeepsItsIdentityElsewhere)
     }
 }
 
+TEST(VKDeviceModelNameTest, EachModelNameIsTheKeyOfItsModel)
+{
+    using namespace VKDeviceModels;
+    const std::pair<QString, VKDeviceModel> rows[] = {
+        {__modelNameKA7, DeviceModelKA7}, {__modelNameKB4, DeviceModelKB}, {__modelNameKR6, DeviceModelKR},
+        {__modelNameKF4, DeviceModelKF},  {__modelNameKH9, DeviceModelKH}, {__noDeviceConnected, UnknownDeviceModel}};
+    for (const auto& [name, model] : rows)
+        EXPECT_EQ(modelOfFirmwareVersion(name), model) << name.toStdString();
+    EXPECT_EQ(__noDeviceConnected, QStringLiteral("No Device Connected"));
+}
+
+TEST(VKDeviceModelNameTest, ThreeModelsHaveAnIndex)
+{
+    const std::unordered_map<VKDeviceModel, quint16> expected = {
+        {UnknownDeviceModel, 0}, {DeviceModelKB, 1}, {static_cast<VKDeviceModel>(8), 2}};
+    EXPECT_EQ(VKDeviceModels::__modelIndexes, expected);
+    EXPECT_EQ(VKDeviceModels::__modelIndexes.at(VKDeviceModels::modelOfFirmwareVersion(VKDeviceModels::__modelNameKB4)), 1);
+}
+
 } // namespace

@@ -18,10 +18,10 @@ QString describe(const Command& command)
     QStringList words;
     if (command.kind == Command::Kind::Set) {
         words.append(QStringLiteral("SET"));
-        for (const SetPair& pair : parseSetPairs(command.text))
+        for (const SetPair& pair : parseSetPairs(command.text()))
             words.append(pair.variable + QLatin1Char('=') + QString::number(pair.byte));
     } else {
-        const GetQuery query = parseGetQuery(command.text);
+        const GetQuery query = parseGetQuery(command.text());
         words << QStringLiteral("GET") << query.variable;
         if (!query.argument.isEmpty())
             words.append(query.argument);
@@ -157,7 +157,7 @@ TEST(TextProtocolTest, KeepsTextThatFormsNoCommandUntilACommandFollows)
     buffer += QStringLiteral("\nrest");
     const std::optional<Command> command = takeNextCommand(buffer);
     ASSERT_TRUE(command);
-    EXPECT_EQ(command->text, QStringLiteral("SET POS 100\n"));
+    EXPECT_EQ(command->text(), QStringLiteral("SET POS 100\n"));
     EXPECT_EQ(buffer, QStringLiteral("rest"));
 }
 
@@ -167,7 +167,7 @@ TEST(TextProtocolTest, TakesTheCommandThatStartsFirst)
     const std::optional<Command> command = takeNextCommand(buffer);
     ASSERT_TRUE(command);
     EXPECT_EQ(command->kind, Command::Kind::Get);
-    EXPECT_EQ(parseGetQuery(command->text).variable, QStringLiteral("ACT"));
+    EXPECT_EQ(parseGetQuery(command->text()).variable, QStringLiteral("ACT"));
 }
 
 TEST(TextProtocolTest, DropsTheRestOfAReadFromTheFirstNul)
@@ -215,10 +215,10 @@ TEST(TextProtocolTest, TakesTheCommandThePlainPatternsFindFirst)
         const QRegularExpressionMatch& first = setFirst ? set : get;
         ASSERT_TRUE(command) << text.toStdString();
         EXPECT_EQ(command->kind, setFirst ? Command::Kind::Set : Command::Kind::Get) << text.toStdString();
-        EXPECT_EQ(command->text, first.captured()) << text.toStdString();
+        EXPECT_EQ(command->text(), first.captured()) << text.toStdString();
         EXPECT_EQ(buffer, text.mid(first.capturedEnd())) << text.toStdString();
         if (setFirst) {
-            EXPECT_EQ(pairsOf(command->text), pairsByRemoval(command->text)) << text.toStdString();
+            EXPECT_EQ(pairsOf(command->text()), pairsByRemoval(command->text())) << text.toStdString();
         }
         setsTaken += setFirst ? 1 : 0;
     }

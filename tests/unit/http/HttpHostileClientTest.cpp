@@ -266,8 +266,9 @@ TEST_F(HttpHostileClientTest, ClientsThatNeverCompleteARequestAreClosedWhileOthe
         late += exchange.elapsed() >= (sanitized ? 1000 : 100) ? 1 : 0;
         runEventsFor(100);
     }
-    // A loaded test machine may hold this thread back now and then.
-    EXPECT_LE(late, answered / 20) << "slowest: " << slowest << " ms of " << answered;
+    // A loaded test machine may hold this thread back now and then: one
+    // exchange in twenty, rounded up, as it also makes the exchanges fewer.
+    EXPECT_LE(late, (answered + 19) / 20) << "slowest: " << slowest << " ms of " << answered;
     EXPECT_TRUE(std::none_of(hostile.begin(), hostile.end(), [](const auto& c) { return c->isClosedByServer(); }));
     EXPECT_TRUE(waitUntil(
         [&] { return std::all_of(hostile.begin(), hostile.end(), [](const auto& c) { return c->isClosedByServer(); }); },

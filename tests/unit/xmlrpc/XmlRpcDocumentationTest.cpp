@@ -15,6 +15,7 @@
 
 #include "CaseName.h"
 
+#include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>

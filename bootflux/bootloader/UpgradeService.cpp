@@ -1,0 +1,5 @@
+#include "UpgradeService.h"
+
+UpgradeService::UpgradeService(QObject* parent) : QObject(parent), bootloader(this)
+{
+}
