@@ -11,6 +11,7 @@
 #include <QMetaEnum>
 #include <QTimer>
 #include <http_parser.h>
+#include <sys/socket.h>
 
 namespace HttpCommunication {
 
@@ -46,6 +47,10 @@ HttpConnection::HttpConnection(QAbstractSocket* socket, QObject* parent, std::sh
     connect(socket, &QAbstractSocket::readyRead, this, &HttpConnection::parseRequest, Qt::QueuedConnection);
     connect(socket, &QAbstractSocket::disconnected, this, &HttpConnection::onSocketDisconnectedWithDelete);
     connect(socket, &QAbstractSocket::bytesWritten, this, &HttpConnection::updateWriteCount);
+    connect(socket, &QAbstractSocket::bytesWritten, this, [this] {
+        if (closing)
+            lingerOnceSent();
+    });
     // Queued, as every resumption: a handler that flushes or ends a response
     // must not find the next request parsed inside that call.
     connect(socket, &QAbstractSocket::bytesWritten, this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
@@ -138,6 +143,10 @@ void HttpConnection::configureParser()
 // after a wait. Only a client that has gone is noticed meanwhile.
 void HttpConnection::parseRequest()
 {
+    if (lingering) {
+        dropInput();
+        return;
+    }
     if (parsing || HTTP_PARSER_ERRNO(parser.get()) == HPE_PAUSED) {
         if (TcpInput::stateOf(*socket) == TcpInput::State::Reset)
             abort();
@@ -176,7 +185,29 @@ void HttpConnection::closeOnceSent()
 {
     closing = true;
     sendOutput();
-    socket->disconnectFromHost();
+    lingerOnceSent();
+}
+
+void HttpConnection::lingerOnceSent()
+{
+    if (lingering || socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    lingering = true;
+    ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+    requestTimer->start(__lingerMs);
+    dropInput();
+}
+
+void HttpConnection::dropInput()
+{
+    for (;;) {
+        const TcpInput::Received received = TcpInput::read(*socket, __readBufferSize);
+        if (received.bytes.isEmpty()) {
+            if (received.state != TcpInput::State::Open)
+                abort();
+            return;
+        }
+    }
 }
 
 // A malformed request leaves the parser in its error state: it consumes
@@ -235,10 +266,11 @@ void HttpConnection::startWaitingForClient()
     waitStarted = std::chrono::steady_clock::now();
 }
 
-// Closes at once: the client may not be reading what is still to be sent.
+// Closes at once: the client may not be reading what is still to be sent,
+// or, after the last answer, has had its time to take it.
 void HttpConnection::onRequestTimeout()
 {
-    if (isServerBehind()) {
+    if (!lingering && isServerBehind()) {
         requestTimer->start(__requestTimeoutGraceMs);
         return;
     }

@@ -65,6 +65,13 @@ public:
     // __requestTimeoutGraceMs more and is judged again.
     static constexpr int __requestTimeoutMs = 10000;
     static constexpr int __requestTimeoutGraceMs = 1000;
+    // A connection that closes after its last answer has been handed to the
+    // system ends its output and reads and drops what the client still sends,
+    // until the client closes or this time has passed: closed at once with
+    // the client's bytes unread, the system would reset the connection, and
+    // the reset may destroy the answer on its way (a 413 to a client still
+    // sending its body, for one).
+    static constexpr int __lingerMs = 2000;
 
     // budget: the body budget of the server; without one, the connection has
     // one of its own, of one body of the largest size.
@@ -110,6 +117,10 @@ private:
     // Nothing more to read for now: the client may have ended its input, or gone.
     void takeEndOfInput(TcpInput::State input);
     void closeOnceSent();
+    // Once every answer is with the system: ends the output and drops the input (__lingerMs).
+    void lingerOnceSent();
+    // Reads and drops what has arrived; closes once the client's input has ended.
+    void dropInput();
     void sendOutput();
     qint64 unsentBytes() const;
     bool isReadyForNextRequest() const;
@@ -166,6 +177,7 @@ private:
     // The connection closes (an answer closes it, the time-out expired or the
     // client left): nothing more is parsed.
     bool closing = false;
+    bool lingering = false;
     qint64 bytesQueued = 0;
     qint64 bytesConfirmed = 0;
 };

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstring>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -413,6 +414,51 @@ TEST_F(HttpHostileClientTest, ABurstOfConnectsIsQueuedWithoutWaitingForSynRetrie
     EXPECT_EQ(connected, burst);
 }
 
+// A client that goes on sending its body after the refusal has come (as one
+// that writes the whole request before it reads does) gets the refusal whole
+// and an orderly end of the connection: its bytes are read and dropped until
+// it closes, so that the system does not reset the connection under them.
+TEST_F(HttpHostileClientTest, AClientStillSendingAfterItsRefusalGetsItAndAnOrderlyEnd)
+{
+    std::atomic<bool> done{false};
+    QByteArray received;
+    bool sentAll = true;
+    ssize_t endOfInput = -1;
+    int endError = 0;
+    std::thread client([&] {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const QByteArray head = "POST / HTTP/1.1\r\nContent-Length: " +
+                                    QByteArray::number(HttpConnection::__maxRequestBodySize + 1) + "\r\n\r\n";
+            ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+            char buffer[512];
+            ssize_t count = 0;
+            while (!received.contains("\r\n\r\n") && (count = recv(fd, buffer, sizeof buffer, 0)) > 0)
+                received.append(buffer, static_cast<int>(count));
+            const QByteArray rest(1024 * 1024, 'b');
+            for (qint64 sent = 0; sent < rest.size() && sentAll; sent += count) {
+                count = ::send(fd, rest.constData() + sent, size_t(rest.size() - sent), MSG_NOSIGNAL);
+                sentAll = count > 0;
+            }
+            ::shutdown(fd, SHUT_WR);
+            endOfInput = recv(fd, buffer, sizeof buffer, 0);
+            endError = errno;
+        }
+        ::close(fd);
+        done = true;
+    });
+    const bool ended = waitUntil([&] { return done.load(); });
+    client.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 413 Request Entity Too Large\r\n")) << received.toStdString();
+    EXPECT_TRUE(sentAll);
+    EXPECT_EQ(endOfInput, 0) << std::strerror(endError);
+}
+
 // Twenty 4 MiB bodies at once, beyond the server's budget of stored bodies:
 // those that do not fit wait, and all are answered.
 TEST_F(HttpHostileClientTest, BodiesBeyondTheBudgetWaitAndAreAllAnswered)
@@ -474,4 +520,6 @@ TEST_F(HttpHostileClientTest, BodiesBeyondTheBudgetWaitAndAreAllAnswered)
     EXPECT_TRUE(allAnswered);
     EXPECT_LE(mostReceiving, int(HttpServer::__maxStoredBodyBytes / HttpConnection::__maxRequestBodySize));
     EXPECT_GT(mostReceiving, 1);
+    // The connections go once their clients have closed, and their requests with them.
+    EXPECT_TRUE(waitUntil([&] { return receiving == 0; }));
 }
