@@ -10,6 +10,8 @@
 namespace {
 
 const QByteArray started = "Info: The application temp directory is";
+// Logged once every handler is installed, the crash report's among them.
+const QByteArray serving = "Info: Starting DriverGripperXmlRpcServer...";
 
 // Ports of their own, so that daemons of tests that run in parallel do not meet.
 QStringList freePorts()
@@ -44,7 +46,7 @@ QByteArray readFile(const QString& path)
 // threads log meanwhile may follow it).
 QByteArray crashReport(DaemonProcess& daemon)
 {
-    EXPECT_TRUE(daemon.waitForLog(started));
+    EXPECT_TRUE(daemon.waitForLog(serving));
     daemon.sendSignal(SIGSEGV);
     EXPECT_TRUE(daemon.waitForExit(5000));
     EXPECT_EQ(daemon.exitStatus(), QProcess::NormalExit);
