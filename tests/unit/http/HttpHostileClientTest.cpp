@@ -45,6 +45,21 @@ long residentKiB()
     return statm.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// A blocking socket connected to the server, for a client on a thread of its
+// own; -1 when it could not connect.
+int connectToServer(quint16 port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 void runEventsFor(int milliseconds)
 {
     QEventLoop loop;
@@ -426,12 +441,8 @@ TEST_F(HttpHostileClientTest, AClientStillSendingAfterItsRefusalGetsItAndAnOrder
     ssize_t endOfInput = -1;
     int endError = 0;
     std::thread client([&] {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const int fd = connectToServer(port());
+        if (fd >= 0) {
             const QByteArray head = "POST / HTTP/1.1\r\nContent-Length: " +
                                     QByteArray::number(HttpConnection::__maxRequestBodySize + 1) + "\r\n\r\n";
             ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
@@ -447,8 +458,8 @@ TEST_F(HttpHostileClientTest, AClientStillSendingAfterItsRefusalGetsItAndAnOrder
             ::shutdown(fd, SHUT_WR);
             endOfInput = recv(fd, buffer, sizeof buffer, 0);
             endError = errno;
+            ::close(fd);
         }
-        ::close(fd);
         done = true;
     });
     const bool ended = waitUntil([&] { return done.load(); });
@@ -489,12 +500,8 @@ TEST_F(HttpHostileClientTest, BodiesBeyondTheBudgetWaitAndAreAllAnswered)
     std::vector<std::thread> clients;
     for (int i = 0; i < clientCount; ++i) {
         clients.emplace_back([&] {
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port());
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const int fd = connectToServer(port());
+            if (fd >= 0) {
                 const QByteArray request = post(body);
                 qint64 sent = 0;
                 while (sent < request.size()) {
@@ -510,8 +517,8 @@ TEST_F(HttpHostileClientTest, BodiesBeyondTheBudgetWaitAndAreAllAnswered)
                     received.append(answer, static_cast<int>(count));
                 if (received.endsWith("\r\n\r\n" + QByteArray::number(body.size())))
                     ++answered;
+                ::close(fd);
             }
-            ::close(fd);
         });
     }
     const bool allAnswered = waitUntil([&] { return answered == clientCount; }, 60000);
