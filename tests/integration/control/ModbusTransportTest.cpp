@@ -71,12 +71,10 @@ TEST_F(ModbusTransportTest, RepliesAreTakenAsSoonAsTheyAreIn)
         ASSERT_EQ(values, firmware ? firmwareRegisters : productionYear) << "read " << read;
     }
     // A wait that noticed the reply only at the end of its 10 ms slice would
-    // take at least that long for every read. The fastest quarter is looked
-    // at, not the median: on a machine loaded by sanitizer runs in parallel,
-    // half of the reads can be slowed by the scheduler, not by the wait.
-    const auto quartile = microseconds.begin() + microseconds.size() / 4;
-    std::nth_element(microseconds.begin(), quartile, microseconds.end());
-    EXPECT_LT(*quartile, 8000);
+    // take at least that long for every read, however quiet the machine. The
+    // fastest read is looked at: a loaded machine slows reads down (most of
+    // them, under sanitizer runs in parallel), never below that floor.
+    EXPECT_LT(*std::min_element(microseconds.begin(), microseconds.end()), 8000);
 }
 
 TEST_F(ModbusTransportTest, ReplyTrickledByteByByteIsAssembled)
