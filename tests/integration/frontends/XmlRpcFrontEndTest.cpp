@@ -183,10 +183,14 @@ TEST_F(XmlRpcFrontEndTest, AnswersHostileBodiesAndGivesBackTheirMemory)
 // crowds came.
 TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen)
 {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "a load test: these connections live on one thread, and ThreadSanitizer's tenfold slowness "
+                    "would be all it measured";
+#endif
     constexpr int crowd = 5000;
     constexpr int crowdTimeoutMs = 30000;
     // An instrumented daemon is several times slower, and its memory is the sanitizer's.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef __SANITIZE_ADDRESS__
     constexpr bool sanitized = true;
 #else
     constexpr bool sanitized = false;
@@ -214,7 +218,8 @@ TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen
         daemon.collectLogFor(0);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_TRUE(exchange(post(nineIsConnected)).contains("<boolean>0</boolean>"));
+        const QByteArray answer = exchange(post(nineIsConnected));
+        EXPECT_TRUE(answer.contains("<boolean>0</boolean>")) << round << ": " << answer.left(300).constData();
         EXPECT_LT(clock.elapsed(), answerMs) << round;
         if (!sanitized) {
             EXPECT_LT(daemon.residentKilobytes(), 256 * 1000) << round;
