@@ -169,7 +169,7 @@ TEST_F(XmlRpcFrontEndTest, AnswersHostileBodiesAndGivesBackTheirMemory)
 
     runClients(77);
     EXPECT_TRUE(exchange(post(nineIsConnected)).contains("<boolean>0</boolean>"));
-#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps freed memory resident
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // quarantine and shadow memory stay resident
     EXPECT_LT(daemon.residentKilobytes() - residentBefore, 4 * 1024);
 #endif
 }
