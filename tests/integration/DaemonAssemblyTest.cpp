@@ -1,15 +1,14 @@
 #include "DaemonProcess.h"
+#include "LoopbackConnection.h"
 #include "QtPrinters.h"
 #include "TextClient.h"
 
 #include <QTcpServer>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,11 +68,7 @@ public:
     {
         const int receiveBuffer = 4096;
         ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<quint16>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        connected = connectToLoopback(descriptor, static_cast<quint16>(port)) == 0;
         ::fcntl(descriptor, F_SETFL, O_NONBLOCK);
     }
 

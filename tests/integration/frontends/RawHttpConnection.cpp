@@ -1,19 +1,16 @@
 #include "RawHttpConnection.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "LoopbackConnection.h"
+
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 RawHttpConnection::RawHttpConnection(int port, int receiveTimeoutMs) : descriptor(::socket(AF_INET, SOCK_STREAM, 0))
 {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<quint16>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     timeval timeout{receiveTimeoutMs / 1000, receiveTimeoutMs % 1000 * 1000};
     ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    connectToLoopback(descriptor, static_cast<quint16>(port));
 }
 
 RawHttpConnection::~RawHttpConnection()

@@ -1,4 +1,5 @@
 #include "DaemonProcess.h"
+#include "LoopbackConnection.h"
 #include "QtPrinters.h"
 #include "StatusTexts.h"
 #include "TextClient.h"
@@ -14,7 +15,6 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
-#include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -176,13 +176,9 @@ class ConnectionBurst
 public:
     ConnectionBurst(quint16 port, int count)
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         for (int i = 0; i < count; ++i) {
             const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            connectToLoopback(descriptor, port);
             clients.push_back({descriptor, false, {}});
         }
     }

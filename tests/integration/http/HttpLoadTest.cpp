@@ -2,15 +2,14 @@
 // connections and half opening a fresh connection per request: the server
 // must answer all along and give back what it took.
 #include "HttpServerFixture.h"
+#include "LoopbackConnection.h"
 #include "WaitUntil.h"
 
 #include <QFile>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <malloc.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -32,20 +31,6 @@ long residentKiB()
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-int connectTo(quint16 port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Sends one request and reads its answer, which ends with the echoed body.
@@ -76,7 +61,7 @@ struct ClientResult
 void runClient(quint16 port, bool keepAlive, std::chrono::steady_clock::time_point until, ClientResult& result)
 {
     while (std::chrono::steady_clock::now() < until) {
-        const int fd = connectTo(port);
+        const int fd = openLoopbackConnection(port);
         const int requests = keepAlive ? requestsPerKeptAliveConnection : 1;
         for (int i = 0; i < requests && fd >= 0; ++i) {
             if (!exchange(fd)) {

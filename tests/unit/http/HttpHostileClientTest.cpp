@@ -5,6 +5,7 @@
 #include "HttpTestClient.h"
 #include "RawClient.h"
 #include "LogCapture.h"
+#include "LoopbackConnection.h"
 #include "WaitUntil.h"
 
 #include "http/HttpConnection.h"
@@ -15,11 +16,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
 #include <malloc.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -43,21 +42,6 @@ long residentKiB()
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
     return statm.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// A blocking socket connected to the server, for a client on a thread of its
-// own; -1 when it could not connect.
-int connectToServer(quint16 port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    ::close(fd);
-    return -1;
 }
 
 void runEventsFor(int milliseconds)
@@ -441,7 +425,7 @@ TEST_F(HttpHostileClientTest, AClientStillSendingAfterItsRefusalGetsItAndAnOrder
     ssize_t endOfInput = -1;
     int endError = 0;
     std::thread client([&] {
-        const int fd = connectToServer(port());
+        const int fd = openLoopbackConnection(port());
         if (fd >= 0) {
             const QByteArray head = "POST / HTTP/1.1\r\nContent-Length: " +
                                     QByteArray::number(HttpConnection::__maxRequestBodySize + 1) + "\r\n\r\n";
@@ -500,7 +484,7 @@ TEST_F(HttpHostileClientTest, BodiesBeyondTheBudgetWaitAndAreAllAnswered)
     std::vector<std::thread> clients;
     for (int i = 0; i < clientCount; ++i) {
         clients.emplace_back([&] {
-            const int fd = connectToServer(port());
+            const int fd = openLoopbackConnection(port());
             if (fd >= 0) {
                 const QByteArray request = post(body);
                 qint64 sent = 0;
