@@ -79,8 +79,7 @@ int TcpListener::nextPendingDescriptor()
         // That client left before it was accepted; the next one may be waiting.
         if (errno == ECONNABORTED || errno == EINTR)
             continue;
-        pauseAccepting();
-        retry.start();
+        pauseAcceptingAWhile();
         emit acceptError();
         return -1;
     }
@@ -111,4 +110,10 @@ void TcpListener::resumeAccepting()
 {
     if (notifier)
         notifier->setEnabled(true);
+}
+
+void TcpListener::pauseAcceptingAWhile()
+{
+    pauseAccepting();
+    retry.start();
 }

@@ -51,6 +51,8 @@ public:
     // the retry after a failure.
     void pauseAccepting();
     void resumeAccepting();
+    // Pauses as after a failure: accepting resumes after __acceptRetryMs by itself.
+    void pauseAcceptingAWhile();
 
 signals:
     // Clients are queued: take them with nextPendingConnection(), or pause;

@@ -5,7 +5,6 @@
 #include "qt/TcpListener.h"
 
 #include <QAbstractSocket>
-#include <QTimer>
 
 namespace HttpCommunication {
 
@@ -60,9 +59,9 @@ void HttpServer::newConnectionSlot()
         HttpConnection* makingRoom = nullptr;
         if (openConnections.size() - closedForRoom.size() >= __maxConnections) {
             makingRoom = longestWaitingConnection();
+            // None could make room: trying again at once would find none again, in a loop.
             if (!makingRoom) {
-                listener->pauseAccepting();
-                retryAcceptingLater();
+                listener->pauseAcceptingAWhile();
                 return;
             }
         }
@@ -98,13 +97,6 @@ HttpConnection* HttpServer::longestWaitingConnection() const
             longest = connection;
     }
     return longest;
-}
-
-// No connection could make room: trying again at once would find none again,
-// in a loop.
-void HttpServer::retryAcceptingLater()
-{
-    QTimer::singleShot(__acceptRetryMs, this, &HttpServer::resumeAccepting);
 }
 
 void HttpServer::resumeAccepting()

@@ -68,7 +68,6 @@ private:
     void addConnection(QAbstractSocket* socket);
     // The connection that has waited longest for a request, null when none waits.
     HttpConnection* longestWaitingConnection() const;
-    void retryAcceptingLater();
 
     TcpListener* listener = nullptr;
     // Every connection until it is deleted, also those already closed.
