@@ -163,12 +163,6 @@ double busiestThreadLoad(qint64 pid, int windowMs)
     return static_cast<double>(busiest) / static_cast<double>(::sysconf(_SC_CLK_TCK)) * 1000.0 / windowMs;
 }
 
-int openDescriptors(qint64 pid)
-{
-    return QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
-        .size();
-}
-
 // Clients that connect at once, each sending an upgrade request as soon as
 // it is connected and waiting for the server's answer, on sockets of their own.
 class ConnectionBurst
@@ -354,7 +348,7 @@ TEST_F(StatusBroadcastClientsTest, FrontEndsWaitCalmlyForDescriptorsAndServeClie
     rlimit limit{};
     ASSERT_EQ(::prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, nullptr, &limit), 0);
     const rlim_t usual = limit.rlim_cur;
-    const int open = openDescriptors(pid);
+    const int open = daemon.openFileDescriptors();
     limit.rlim_cur = static_cast<rlim_t>(open + 2);
     ASSERT_EQ(::prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, &limit, nullptr), 0);
 
@@ -365,7 +359,7 @@ TEST_F(StatusBroadcastClientsTest, FrontEndsWaitCalmlyForDescriptorsAndServeClie
         clients.back()->send(upgradeRequest());
     }
     QDeadlineTimer taken(5000);
-    while (openDescriptors(pid) < open + 2 && !taken.hasExpired())
+    while (daemon.openFileDescriptors() < open + 2 && !taken.hasExpired())
         QThread::msleep(10);
     TextClient textClient(ports[0]);
     textClient.send("GET VER\n");
