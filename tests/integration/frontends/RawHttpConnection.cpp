@@ -1,6 +1,6 @@
 #include "RawHttpConnection.h"
 
-#include "LoopbackConnection.h"
+#include "ClientSockets.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>

@@ -1,5 +1,5 @@
+#include "ClientSockets.h"
 #include "DaemonProcess.h"
-#include "LoopbackConnection.h"
 #include "QtPrinters.h"
 #include "StatusTexts.h"
 #include "TextClient.h"

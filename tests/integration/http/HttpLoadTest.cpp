@@ -1,8 +1,8 @@
 // 64 concurrent clients for 10 seconds, half of them on kept-alive
 // connections and half opening a fresh connection per request: the server
 // must answer all along and give back what it took.
+#include "ClientSockets.h"
 #include "HttpServerFixture.h"
-#include "LoopbackConnection.h"
 #include "WaitUntil.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "HttpTestClient.h"
 #include "RawClient.h"
 #include "LogCapture.h"
-#include "LoopbackConnection.h"
+#include "ClientSockets.h"
 #include "WaitUntil.h"
 
 #include "http/HttpConnection.h"

@@ -1,10 +1,10 @@
 #include "HttpTestClient.h"
 
+#include "ClientSockets.h"
 #include "WaitUntil.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <sys/socket.h>
 
 HttpTestClient::HttpTestClient(quint16 port)
 {
@@ -70,11 +70,9 @@ void HttpTestClient::close()
     socket.close();
 }
 
-// A close with a linger time of zero sends a reset instead of the end of the stream.
 void HttpTestClient::resetConnection()
 {
-    const linger immediately{1, 0};
-    setsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+    resetOnClose(socket.socketDescriptor());
     socket.abort();
 }
 
