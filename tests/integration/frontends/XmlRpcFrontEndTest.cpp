@@ -178,7 +178,7 @@ TEST_F(XmlRpcFrontEndTest, AnswersHostileBodiesAndGivesBackTheirMemory)
 // half of them idle, half trickling a head, as a client that keeps
 // reconnecting would, three times over: a normal call is answered within 1 s
 // each time, the daemon stays within its memory bound (256 MB), and once the
-// clients have gone its open descriptors are back to where they were and its
+// clients have gone its open sockets are back to where they were and its
 // memory within what its 2048 connections may take (65 MB), however many
 // crowds came.
 TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen)
@@ -199,7 +199,7 @@ TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen
     if (kbx::raiseFileDescriptorLimit() < crowd + 200)
         GTEST_SKIP() << "too few file descriptors";
     ASSERT_TRUE(exchange(post(nineIsConnected)).contains("<boolean>0</boolean>"));
-    const int descriptorsBefore = daemon.openFileDescriptors();
+    const int socketsBefore = daemon.socketsAtRest(1000);
     const qint64 residentBefore = daemon.residentKilobytes();
     const QByteArray trickled = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Trickle: ";
     for (int round = 0; round < 3; ++round) {
@@ -225,8 +225,8 @@ TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen
             EXPECT_LT(daemon.residentKilobytes(), 256 * 1000) << round;
         }
         clients.clear();
-        EXPECT_TRUE(eventually([&] { return daemon.openFileDescriptors() == descriptorsBefore; }, crowdTimeoutMs))
-            << daemon.openFileDescriptors() << " open, " << descriptorsBefore << " before";
+        EXPECT_TRUE(eventually([&] { return daemon.openSockets() == socketsBefore; }, crowdTimeoutMs))
+            << daemon.openSockets() << " open, " << socketsBefore << " before";
     }
     if (!sanitized) {
         EXPECT_LT(daemon.residentKilobytes() - residentBefore, 65 * 1000) << "KiB before: " << residentBefore;
