@@ -2,7 +2,6 @@
 
 #include "HttpRequest.h"
 #include "HttpResponse.h"
-#include "qt/TcpListener.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -10,6 +9,7 @@
 #include <memory>
 
 class QAbstractSocket;
+class TcpListener;
 
 namespace HttpCommunication {
 
@@ -39,9 +39,6 @@ public:
     static constexpr int __listenBacklog = 4096;
     static constexpr int __maxConnections = 2048;
     static constexpr qint64 __maxStoredBodyBytes = 64 * 1024 * 1024;
-    // The pause before accepting again when no connection could make room,
-    // as after accepting failed (TcpListener).
-    static constexpr int __acceptRetryMs = TcpListener::__acceptRetryMs;
     // Connections accepted in one turn of the event loop, at most: a burst of
     // clients does not hold up those already served.
     static constexpr int __acceptsPerTurn = 64;
