@@ -1,12 +1,14 @@
 """python3-websockets clients as independent peers of the status broadcast.
 
   listen PORT --clients N [--paths P,...] [--seconds S] [--send TEXT] [--stalled K] [--report-after R]
-      connects N clients at once (client i on path i modulo the paths) and K
-      clients that complete the handshake but never read; prints "connected"
-      once all are open, then receives for S seconds or, with S 0, until the
-      server has closed every client; prints "received" once every client
-      has R texts. Client 0 first sends TEXT. Prints one
-      JSON line: {"texts": [distinct texts], "clients": [{"receipts":
+         [--header "NAME: VALUE"]...
+      connects N clients at once (client i on path i modulo the paths), each
+      sending the headers given after its own (a second Connection or Upgrade
+      line among them), and K clients that complete the handshake but never
+      read; prints "connected" once all are open, then receives for S
+      seconds or, with S 0, until the server has closed every client; prints
+      "received" once every client has R texts. Client 0 first sends TEXT.
+      Prints one JSON line: {"texts": [distinct texts], "clients": [{"receipts":
       [[seconds since connected, text index], ...], "close": code}]}, where
       close is null for a client still open at the end.
   oversize PORT BYTES
@@ -76,7 +78,8 @@ async def receive(client, start, texts, seconds, progress=None):
 
 async def listen(arguments):
     paths = arguments.paths.split(",")
-    clients = await asyncio.gather(*(connect(arguments.port, paths[i % len(paths)])
+    headers = [tuple(part.strip() for part in header.split(":", 1)) for header in arguments.header]
+    clients = await asyncio.gather(*(connect(arguments.port, paths[i % len(paths)], extra_headers=headers)
                                      for i in range(arguments.clients)))
     stalled = [await stalled_client(arguments.port) for _ in range(arguments.stalled)]
     print("connected", flush=True)
@@ -129,6 +132,7 @@ def main():
     listen_command.add_argument("--send")
     listen_command.add_argument("--stalled", type=int, default=0)
     listen_command.add_argument("--report-after", type=int, default=1)
+    listen_command.add_argument("--header", action="append", default=[])
     oversize_command = commands.add_parser("oversize")
     oversize_command.add_argument("port", type=int)
     oversize_command.add_argument("bytes", type=int)

@@ -13,8 +13,9 @@ constexpr int closeTimeoutMs = 500;
 
 } // namespace
 
-CheckedClientSocket::CheckedClientSocket(QTcpSocket* connection, int headerBytes, QObject* parent)
-    : QTcpSocket(parent), connection(connection)
+CheckedClientSocket::CheckedClientSocket(QTcpSocket* connection, int headerBytes, const QByteArray& head,
+                                         QObject* parent)
+    : QTcpSocket(parent), connection(connection), checked(head)
 {
     connection->setParent(this);
     setPeerAddress(connection->peerAddress());
@@ -23,7 +24,7 @@ CheckedClientSocket::CheckedClientSocket(QTcpSocket* connection, int headerBytes
     setLocalPort(connection->localPort());
     setSocketState(QAbstractSocket::ConnectedState);
     QIODevice::open(QIODevice::ReadWrite);
-    checked = connection->read(headerBytes);
+    connection->skip(headerBytes);
     connect(connection, &QTcpSocket::readyRead, this, &CheckedClientSocket::takeFrames);
     connect(connection, &QTcpSocket::disconnected, this, &CheckedClientSocket::onConnectionClosed);
 }

@@ -19,10 +19,11 @@ class CheckedClientSocket : public QTcpSocket
 
 public:
     // Takes the connection, with its upgrade request buffered whole: the
-    // first headerBytes bytes, which pass unchecked. Frames pass once the
-    // server has answered the request (the first bytes written here), so
-    // that whatever the check answers comes after that answer.
-    CheckedClientSocket(QTcpSocket* connection, int headerBytes, QObject* parent);
+    // first headerBytes bytes, which are dropped and read as head instead.
+    // Frames pass once the server has answered the request (the first bytes
+    // written here), so that whatever the check answers comes after that
+    // answer.
+    CheckedClientSocket(QTcpSocket* connection, int headerBytes, const QByteArray& head, QObject* parent);
     ~CheckedClientSocket() override;
 
     CheckedClientSocket(const CheckedClientSocket&) = delete;

@@ -12,15 +12,20 @@ constexpr int defaultMaxHeaderBytes = 4096;
 constexpr int maxLineBytes = 8192;
 constexpr int maxHeaderLines = 100;
 const QByteArray lineEnd = QByteArrayLiteral("\r\n");
-const QByteArray headerEnd = QByteArrayLiteral("\r\n\r\n");
 
-// The fields that make an upgrade request, in lower case; each may appear once.
+// The fields that make an upgrade request, in lower case. Upgrade and
+// Connection are lists, which a client may send on several lines (RFC 7230
+// section 3.2.2); each of the others may appear once.
 const QByteArray hostField = QByteArrayLiteral("host");
 const QByteArray upgradeField = QByteArrayLiteral("upgrade");
 const QByteArray connectionField = QByteArrayLiteral("connection");
 const QByteArray keyField = QByteArrayLiteral("sec-websocket-key");
 const QByteArray versionField = QByteArrayLiteral("sec-websocket-version");
+const QByteArray webSocketToken = QByteArrayLiteral("websocket");
 constexpr int keyBytes = 16;
+// Upgrade and Connection as QWebSocketServer takes them: it reads only the
+// last line of a field, and compares the Upgrade value whole.
+const QByteArray serverListFields = QByteArrayLiteral("Upgrade: websocket\r\nConnection: Upgrade\r\n");
 
 constexpr int badRequest = 400;
 constexpr int upgradeRequired = 426;
@@ -31,18 +36,36 @@ using Fields = QHash<QByteArray, QList<QByteArray>>;
 
 UpgradeRequestCheck refused(int status)
 {
-    return {UpgradeRequestCheck::Refuse, 0, status};
+    return {UpgradeRequestCheck::Refuse, 0, QByteArray(), status};
 }
 
-QList<QByteArray> splitLines(const QByteArray& head)
+// The bytes of the head, up to and including the empty line after the
+// request line; 0 while that line has not come. A line ends in CR LF, or in
+// a bare LF, which RFC 7230 (section 3.5) lets a recipient take for a line end.
+int headBytes(const QByteArray& received)
 {
-    QList<QByteArray> lines;
-    int start = 0;
-    for (int end = head.indexOf(lineEnd); end >= 0; end = head.indexOf(lineEnd, start)) {
-        lines.append(head.mid(start, end - start));
-        start = end + lineEnd.size();
+    int lineStart = 0;
+    for (int end = received.indexOf('\n'); end >= 0; end = received.indexOf('\n', lineStart)) {
+        const bool empty = end == lineStart || (end == lineStart + 1 && received[lineStart] == '\r');
+        const bool afterRequestLine = lineStart > 0;
+        lineStart = end + 1;
+        if (empty && afterRequestLine)
+            return lineStart;
     }
-    lines.append(head.mid(start));
+    return 0;
+}
+
+// The lines of a whole head without their ends, the empty one that ends it left out.
+QList<QByteArray> headLines(const QByteArray& head)
+{
+    QList<QByteArray> lines = head.split('\n');
+    // What follows the last line end, and the empty line.
+    lines.removeLast();
+    lines.removeLast();
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
     return lines;
 }
 
@@ -103,25 +126,32 @@ bool isUpgradeRequestLine(const QByteArray& line)
     return major >= '1' && major <= '9' && minor >= '0' && minor <= '9' && (major > '1' || minor >= '1');
 }
 
+// The name of a field line as it is written, empty for a line without one.
+QByteArray fieldName(const QByteArray& line)
+{
+    const int colon = line.indexOf(':');
+    return colon > 0 ? line.left(colon) : QByteArray();
+}
+
 // False for a line that is no "name: value" field, a folded continuation line among them.
 bool addField(const QByteArray& line, Fields& fields)
 {
-    const int colon = line.indexOf(':');
-    if (colon <= 0)
-        return false;
-    const QByteArray name = line.left(colon);
-    const QByteArray value = line.mid(colon + 1);
+    const QByteArray name = fieldName(line);
+    const QByteArray value = line.mid(name.size() + 1);
     if (!isToken(name) || hasControlCharacters(value))
         return false;
     fields[name.toLower()].append(value.trimmed());
     return true;
 }
 
-bool hasToken(const QByteArray& list, const QByteArray& token)
+// Whether a list field, on one line or several, names the token.
+bool listsToken(const QList<QByteArray>& lines, const QByteArray& token)
 {
-    for (const QByteArray& item : list.split(',')) {
-        if (item.trimmed().toLower() == token)
-            return true;
+    for (const QByteArray& line : lines) {
+        for (const QByteArray& item : line.split(',')) {
+            if (item.trimmed().toLower() == token)
+                return true;
+        }
     }
     return false;
 }
@@ -136,16 +166,29 @@ bool isWebSocketKey(const QByteArray& key)
 
 int checkFields(const Fields& fields)
 {
-    for (const QByteArray& name : {hostField, upgradeField, connectionField, keyField, versionField}) {
+    for (const QByteArray& name : {hostField, keyField, versionField}) {
         if (fields.value(name).size() > 1)
             return badRequest;
     }
     const auto only = [&fields](const QByteArray& name) { return fields.value(name).value(0); };
-    if (only(hostField).isEmpty() || only(upgradeField).toLower() != "websocket" ||
-        !hasToken(only(connectionField), upgradeField) || !isWebSocketKey(only(keyField)) ||
+    if (only(hostField).isEmpty() || !listsToken(fields.value(upgradeField), webSocketToken) ||
+        !listsToken(fields.value(connectionField), upgradeField) || !isWebSocketKey(only(keyField)) ||
         !fields.contains(versionField))
         return badRequest;
     return only(versionField) == "13" ? 0 : upgradeRequired;
+}
+
+// The request with its lines ended by CR LF, and Upgrade and Connection each
+// on one line, in place of what the client listed there.
+QByteArray serverHead(const QList<QByteArray>& lines)
+{
+    QByteArray head = lines.first() + lineEnd;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray name = fieldName(lines[i]).toLower();
+        if (name != upgradeField && name != connectionField)
+            head += lines[i] + lineEnd;
+    }
+    return head + serverListFields + lineEnd;
 }
 
 int readMaxHeaderBytes()
@@ -159,11 +202,10 @@ int readMaxHeaderBytes()
 
 UpgradeRequestCheck checkUpgradeRequest(const QByteArray& received, int maxHeaderBytes)
 {
-    const int end = received.indexOf(headerEnd);
-    if (end < 0)
+    const int headerBytes = headBytes(received);
+    if (headerBytes == 0)
         return received.size() >= maxHeaderBytes ? refused(headerTooLarge) : UpgradeRequestCheck{};
-    const int headerBytes = end + headerEnd.size();
-    const QList<QByteArray> lines = splitLines(received.left(end));
+    const QList<QByteArray> lines = headLines(received.left(headerBytes));
     if (headerBytes > maxHeaderBytes || !isWithinServerBounds(lines))
         return refused(headerTooLarge);
     if (!isUpgradeRequestLine(lines.first()))
@@ -174,7 +216,9 @@ UpgradeRequestCheck checkUpgradeRequest(const QByteArray& received, int maxHeade
             return refused(badRequest);
     }
     const int status = checkFields(fields);
-    return status == 0 ? UpgradeRequestCheck{UpgradeRequestCheck::Upgrade, headerBytes, 0} : refused(status);
+    if (status != 0)
+        return refused(status);
+    return {UpgradeRequestCheck::Upgrade, headerBytes, serverHead(lines), 0};
 }
 
 QByteArray upgradeRefusal(int status)

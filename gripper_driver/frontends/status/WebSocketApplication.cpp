@@ -143,7 +143,7 @@ void WebSocketApplication::readUpgradeRequest(QTcpSocket* socket)
     case UpgradeRequestCheck::Incomplete:
         break;
     case UpgradeRequestCheck::Upgrade:
-        handOver(socket, check.headerBytes);
+        handOver(socket, check);
         break;
     case UpgradeRequestCheck::Refuse:
         refuse(socket, check.status);
@@ -151,11 +151,11 @@ void WebSocketApplication::readUpgradeRequest(QTcpSocket* socket)
     }
 }
 
-void WebSocketApplication::handOver(QTcpSocket* socket, int headerBytes)
+void WebSocketApplication::handOver(QTcpSocket* socket, const UpgradeRequestCheck& check)
 {
     upgradeRequests.remove(socket);
     socket->disconnect(this);
-    auto* checkedSocket = new CheckedClientSocket(socket, headerBytes, this);
+    auto* checkedSocket = new CheckedClientSocket(socket, check.headerBytes, check.head, this);
     // It sees that the request is buffered already and reads it.
     webSocketServer.handleConnection(checkedSocket);
 }

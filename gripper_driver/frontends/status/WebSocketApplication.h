@@ -17,6 +17,7 @@ class QHostAddress;
 class QTcpSocket;
 class QWebSocket;
 class TcpListener;
+struct UpgradeRequestCheck;
 
 // How the application treats the WebSocket connections, on every path.
 struct WebSocketBehavior
@@ -86,7 +87,7 @@ private:
     void acceptTcpConnections();
     void acceptTcpConnection(int descriptor);
     void readUpgradeRequest(QTcpSocket* socket);
-    void handOver(QTcpSocket* socket, int headerBytes);
+    void handOver(QTcpSocket* socket, const UpgradeRequestCheck& check);
     void refuse(QTcpSocket* socket, int status);
     void dropUpgradeRequest(QTcpSocket* socket);
     void acceptWebSockets();

@@ -1,6 +1,8 @@
 #include "ClientSockets.h"
 #include "DaemonProcess.h"
+#include "Eventually.h"
 #include "QtPrinters.h"
+#include "RawClient.h"
 #include "StatusTexts.h"
 #include "TextClient.h"
 #include "WebSocketBytes.h"
@@ -9,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -305,6 +308,63 @@ TEST_F(StatusBroadcastClientsTest, AnswersEveryUpgradeRequestItDoesNotTake)
                    {"at the limit", upgradeRequestOfSize(4096), 101},
                    {"a byte over the limit", upgradeRequestOfSize(4097), 431}},
                   [this](const QByteArray& request) { return answer(request); });
+    expectCleanEnd();
+}
+
+// RFC 7230 lets a client send a list field on several lines, and a recipient
+// take a bare LF for a line end; RFC 6455 asks only that Upgrade list
+// websocket and Connection list upgrade.
+TEST_F(StatusBroadcastClientsTest, UpgradesListsOnSeveralLinesAndBareLineFeedsAtOnce)
+{
+    const QList<QByteArray> fields = upgradeRequestFields();
+    const std::vector<Handshake> handshakes = {
+        {"Connection on two lines",
+         upgradeRequest(withField(fields, "Connection", "keep-alive") + QList<QByteArray>{"Connection: Upgrade"}), 101},
+        {"Upgrade listing websocket among others", upgradeRequest(withField(fields, "Upgrade", "h2c, websocket")), 101},
+        {"bare line feeds", upgradeRequest().replace("\r\n", "\n"), 101},
+        {"bare line feeds, no key", upgradeRequest(withField(fields, "Sec-WebSocket-Key", {})).replace("\r\n", "\n"),
+         400},
+    };
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (std::size_t i = 0; i < handshakes.size(); ++i) {
+        clients.push_back(std::make_unique<RawClient>(static_cast<quint16>(ports[2])));
+        ASSERT_TRUE(eventually([&] { return clients.back()->isConnected(); }));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (std::size_t i = 0; i < handshakes.size(); ++i)
+        ASSERT_EQ(clients[i]->send(handshakes[i].request), handshakes[i].request.size()) << handshakes[i].name;
+    const auto answered = [](RawClient& client) {
+        client.isClosedByServer();
+        return client.received.contains("\r\n\r\n");
+    };
+    EXPECT_TRUE(eventually([&] { return std::all_of(clients.begin(), clients.end(), [&](auto& c) { return answered(*c); }); },
+                           2000));
+    EXPECT_LT(clock.elapsed(), 2000);
+
+    // Each upgraded connection answers its own key, and gets the broadcast.
+    const QByteArray accept = "\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n";
+    const auto hasText = [](RawClient& client) {
+        client.isClosedByServer();
+        const QList<ServerFrame> frames = serverFrames(afterUpgradeAnswer(client.received));
+        return !frames.isEmpty() && frames.first().opcode == 0x1 && frames.first().payload == noGrippersText.toUtf8();
+    };
+    for (std::size_t i = 0; i < handshakes.size(); ++i) {
+        RawClient& client = *clients[i];
+        EXPECT_EQ(status(client.received), handshakes[i].expected) << handshakes[i].name << ": " << client.received.toStdString();
+        if (handshakes[i].expected == 101) {
+            EXPECT_TRUE(client.received.contains(accept)) << handshakes[i].name;
+            EXPECT_TRUE(eventually([&] { return hasText(client); })) << handshakes[i].name;
+        } else {
+            EXPECT_TRUE(eventually([&] { return client.isClosedByServer(); })) << handshakes[i].name;
+        }
+    }
+
+    // python3-websockets sends its own Upgrade and Connection lines before the ones given.
+    const QJsonObject listed =
+        run("listen", {"--header", "Connection: keep-alive", "--header", "Upgrade: h2c", "--seconds", "1.1"});
+    EXPECT_EQ(WebSocketPeer::texts(listed), QStringList{noGrippersText});
+    EXPECT_GE(WebSocketPeer::received(listed, 0).size(), 1);
     expectCleanEnd();
 }
 

@@ -35,6 +35,23 @@ QByteArray withExtraLines(int count)
     return upgradeRequest(browserFields + extra);
 }
 
+// The request with its lines ended by a bare LF.
+QByteArray withBareLineFeeds(QByteArray request)
+{
+    return request.replace("\r\n", "\n");
+}
+
+// The valid request with Connection and Upgrade on the lines given.
+QByteArray withListLines(const QList<QByteArray>& connection, const QList<QByteArray>& upgrade)
+{
+    QList<QByteArray> fields = withField(withField(browserFields, "Connection", {}), "Upgrade", {});
+    for (const QByteArray& value : connection)
+        fields.append("Connection: " + value);
+    for (const QByteArray& value : upgrade)
+        fields.append("Upgrade: " + value);
+    return upgradeRequest(fields);
+}
+
 struct HandshakeCase
 {
     const char* name;
@@ -85,6 +102,15 @@ TEST(UpgradeRequestCheckTest, UpgradesOnlyValidRequestsAndAnswersEveryOther)
         {"Upgrade to another protocol", requestWith("Upgrade", "h2c"), 4096, 400},
         {"no Connection", requestWithout("Connection"), 4096, 400},
         {"Connection without upgrade", requestWith("Connection", "keep-alive"), 4096, 400},
+        {"Connection on two lines", withListLines({"keep-alive", "Upgrade"}, {"websocket"}), 4096, 101},
+        {"Connection on two lines, upgrade first", withListLines({"Upgrade", "keep-alive"}, {"websocket"}), 4096, 101},
+        {"Connection on two lines without upgrade", withListLines({"keep-alive", "close"}, {"websocket"}), 4096, 400},
+        {"Connection with empty list elements", withListLines({", ,Upgrade,"}, {"websocket"}), 4096, 101},
+        {"Upgrade listing websocket among others", withListLines({"Upgrade"}, {"h2c, WebSocket, x/1"}), 4096, 101},
+        {"Upgrade on two lines", withListLines({"Upgrade"}, {"h2c", "websocket"}), 4096, 101},
+        {"Upgrade on two lines, websocket first", withListLines({"Upgrade"}, {"websocket", "h2c"}), 4096, 101},
+        {"Upgrade listing other protocols only", withListLines({"Upgrade"}, {"h2c, websocket/13", "websockets"}), 4096,
+         400},
         {"no Host", requestWithout("Host"), 4096, 400},
         {"empty Host", requestWith("Host", ""), 4096, 400},
         {"POST", requestWithLine("POST / HTTP/1.1"), 4096, 400},
@@ -92,14 +118,23 @@ TEST(UpgradeRequestCheckTest, UpgradesOnlyValidRequestsAndAnswersEveryOther)
         {"no version in the request line", requestWithLine("GET /"), 4096, 400},
         {"two spaces in the request line", requestWithLine("GET  / HTTP/1.1"), 4096, 400},
         {"a byte beyond ASCII in the path", requestWithLine("GET /\xc3\xa9 HTTP/1.1"), 4096, 400},
-        {"a field twice", upgradeRequest(browserFields + QList<QByteArray>{"Upgrade: websocket"}), 4096, 400},
+        {"Host twice", upgradeRequest(browserFields + QList<QByteArray>{"Host: y"}), 4096, 400},
+        {"version twice", upgradeRequest(browserFields + QList<QByteArray>{"Sec-WebSocket-Version: 13"}), 4096, 400},
         {"a folded line", upgradeRequest(browserFields + QList<QByteArray>{" folded"}), 4096, 400},
         {"a line without colon", upgradeRequest(browserFields + QList<QByteArray>{"X-Bad"}), 4096, 400},
         {"a space before the colon", requestWith("X-Space ", "y"), 4096, 400},
         {"a control character in a value", requestWith("X-Ctl", "a\x01z"), 4096, 400},
-        {"a line feed in a value", requestWith("X-Lf", "a\nX-Injected: z"), 4096, 400},
+        {"a carriage return in a value", requestWith("X-Cr", "a\rz"), 4096, 400},
+        {"a line feed ends a value", requestWith("X-Lf", "a\nX-Next: z"), 4096, 101},
+        {"a line feed before a line that is no field", requestWith("X-Lf", "a\nno field"), 4096, 400},
+        {"bare line feeds", withBareLineFeeds(validRequest), 4096, 101},
+        {"bare line feeds and CR LF", validRequest.left(validRequest.size() - 2) + "\n", 4096, 101},
+        {"bare line feeds, still arriving", withBareLineFeeds(validRequest).chopped(1), 4096, 0},
+        {"bare line feeds, missing key", withBareLineFeeds(requestWithout("Sec-WebSocket-Key")), 4096, 400},
+        {"bare line feeds, version 8", withBareLineFeeds(requestWith("Sec-WebSocket-Version", "8")), 4096, 426},
         {"100 header lines", withExtraLines(95), 4096, 101},
         {"101 header lines", withExtraLines(96), 4096, 431},
+        {"101 header lines ended by bare line feeds", withBareLineFeeds(withExtraLines(96)), 4096, 431},
         {"a line of 8192 bytes", requestWith("X-Long", QByteArray(8192 - 8, 'l')), 65536, 101},
         {"a line of 8193 bytes", requestWith("X-Long", QByteArray(8193 - 8, 'l')), 65536, 431},
         {"a request of 9000 bytes", upgradeRequestOfSize(9000), 65536, 101},
@@ -113,9 +148,38 @@ TEST(UpgradeRequestCheckTest, UpgradesOnlyValidRequestsAndAnswersEveryOther)
 
 TEST(UpgradeRequestCheckTest, MeasuresTheHeaderWithoutTheFramesThatFollowIt)
 {
-    const UpgradeRequestCheck check = checkUpgradeRequest(validRequest + "\x81\x85 first frame", 4096);
-    EXPECT_EQ(check.outcome, UpgradeRequestCheck::Upgrade);
-    EXPECT_EQ(check.headerBytes, validRequest.size());
+    for (const QByteArray& request : {validRequest, withBareLineFeeds(validRequest)}) {
+        const UpgradeRequestCheck check = checkUpgradeRequest(request + "\x81\x85 first frame", 4096);
+        EXPECT_EQ(check.outcome, UpgradeRequestCheck::Upgrade) << request.toStdString();
+        EXPECT_EQ(check.headerBytes, request.size()) << request.toStdString();
+    }
+}
+
+// The server reads one line of each field, compares Upgrade whole and ends lines with CR LF only.
+TEST(UpgradeRequestCheckTest, HandsTheServerEachValidRequestInTheFormItReads)
+{
+    const QByteArray listed = "GET /a?b HTTP/1.1\nhost: x\nConnection: keep-alive\nupgrade: h2c, websocket\n"
+                              "CONNECTION: Upgrade\r\nSec-WebSocket-Key: " +
+                              validKey + "\nSec-WebSocket-Version: 13\nOrigin: http://x\n\n";
+    EXPECT_EQ(checkUpgradeRequest(listed, 4096).head,
+              "GET /a?b HTTP/1.1\r\nhost: x\r\nSec-WebSocket-Key: " + validKey +
+                  "\r\nSec-WebSocket-Version: 13\r\nOrigin: http://x\r\n"
+                  "Upgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
+    EXPECT_EQ(checkUpgradeRequest(validRequest, 4096).head,
+              upgradeRequest(withField(withField(browserFields, "Upgrade", {}), "Connection", {}) +
+                             QList<QByteArray>{"Upgrade: websocket", "Connection: Upgrade"}));
+}
+
+// Whatever a client's writes cut the request into, it is decided once, when it is whole.
+TEST(UpgradeRequestCheckTest, DecidesNothingBeforeTheEmptyLineThatEndsTheRequest)
+{
+    for (const QByteArray& request : {validRequest, withBareLineFeeds(validRequest),
+                                      withListLines({"keep-alive", "Upgrade"}, {"h2c", "websocket"})}) {
+        for (int size = 0; size < request.size(); ++size)
+            EXPECT_EQ(checkUpgradeRequest(request.left(size), 4096).outcome, UpgradeRequestCheck::Incomplete)
+                << size << " bytes of " << request.toStdString();
+        EXPECT_EQ(checkUpgradeRequest(request, 4096).outcome, UpgradeRequestCheck::Upgrade) << request.toStdString();
+    }
 }
 
 TEST(UpgradeRequestCheckTest, RefusesWithAWholeAnswerThatEndsTheConnection)
