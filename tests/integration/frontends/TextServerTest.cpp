@@ -553,6 +553,38 @@ TEST_F(TwoGrippersIdChangesTest, TwoChangesOntoTheSameIdAtOnceEndWithOneRefused)
     expectListAndBusAt({{3, moved}, {stayed, stayed}});
 }
 
+// An unplug cuts a change short before its write, between its write and the
+// restart that makes the gripper take its new id, and during that restart.
+// Each is answered "nak"; the list, once it has found the grippers again,
+// holds them where the bus has them, and a repeated change is answered by
+// what it makes the bus do.
+TEST_F(TwoGrippersIdChangesTest, ChangesCutShortByAnUnplugAndRepeatedEndWhereTheBusSays)
+{
+    const auto cutShort = [&](int oldId, int newId, const char* request, int address) {
+        bus.simulator->vanishOn(oldId, request, address);
+        EXPECT_EQ(change(oldId, newId), "nak") << request << " " << address;
+        EXPECT_EQ(connect()->getUntil("SID", "[]"), "[]");
+        bus.simulator->reappear();
+    };
+
+    cutShort(9, 3, "read", 430);
+    expectListAndBusAt({{9, 9}, {2, 2}});
+    EXPECT_EQ(bus.simulator->registerValue(9, slaveIdRegister), 0x0209);
+
+    // The new id is stored, but taken only at a restart: the gripper still answers at 9.
+    cutShort(9, 3, "write", 430);
+    expectListAndBusAt({{9, 9}, {2, 2}});
+    EXPECT_EQ(bus.simulator->registerValue(9, slaveIdRegister), 0x0203);
+    EXPECT_EQ(change(9, 3), "ack");
+    expectListAndBusAt({{3, 9}, {2, 2}});
+
+    // The gripper took its new id as it restarted: there is no gripper 3 any more.
+    cutShort(3, 4, "write", 400);
+    expectListAndBusAt({{4, 9}, {2, 2}});
+    EXPECT_EQ(change(3, 4), "nak");
+    expectListAndBusAt({{4, 9}, {2, 2}});
+}
+
 // Two clients ask for the jump of the same gripper, the second after a gap: one
 // jump at a time, and a jump that fails leaves the port to the gripper list.
 TEST_F(TwoGrippersTest, TwoBootloaderJumpsAtOnceAreTakenOneAtATime)
