@@ -92,12 +92,23 @@ bool GripperService::requestScanPort(const QString& portName) const
     return portName.startsWith(QLatin1String("ttyUSB"));
 }
 
+// Refused, as by the real list, for a slave id without gripper or a new id
+// that another gripper holds: when asked, and again after the wait, which
+// lets other clients in.
 bool GripperService::updateGripperSlaveId(int oldId, int newId) const
 {
-    const FakeGripper moved = gripper(oldId);
+    const int from = oldId & 0xFF;
+    const int to = newId & 0xFF;
+    const auto canMove = [from, to] { return bus().grippers.count(from) != 0 && bus().grippers.count(to) == 0; };
+    if (from == to)
+        return bus().grippers.count(from) != 0;
+    if (!canMove())
+        return false;
     waitForTheBus();
-    bus().grippers.erase(oldId & 0xFF);
-    bus().grippers[newId & 0xFF] = moved;
+    if (!canMove())
+        return false;
+    bus().grippers[to] = bus().grippers[from];
+    bus().grippers.erase(from);
     return true;
 }
 

@@ -62,6 +62,18 @@ class SimulatorAgainstPymodbus(SimulatorTestCase):
         self.command("fault 9 none")
         self.assertFalse(self.read(2000, 3, 9).isError())
 
+    def test_restart_takes_the_id_of_register_434_unless_another_gripper_answers_at_it(self):
+        head = self.read(430, 4, 9).registers
+        self.assertFalse(self.client.write_registers(430, head + [0x0205, 0, 0x0036], slave=9).isError())
+        self.assertFalse(self.read(2000, 3, 9).isError(), "the new id waits for the restart")
+        self.assertFalse(self.client.write_registers(400, [0x5600], slave=9).isError())
+        self.assertEqual(self.read(434, 1, 5).registers, [0x0205])
+        # Onto the id of the other gripper: the restart keeps the gripper's own id.
+        self.assertFalse(self.client.write_registers(430, head + [0x0203, 0, 0x0036], slave=5).isError())
+        self.assertFalse(self.client.write_registers(400, [0x5600], slave=5).isError())
+        self.assertEqual(self.read(434, 1, 5).registers, [0x0205])
+        self.assertEqual(self.read(434, 1, 3).registers, [0x0203])
+
     def test_jump_command_starts_the_bootloader(self):
         self.assertFalse(self.client.write_registers(400, [0x2A00], slave=9).isError())
         self.assertEqual(self.command("mode"), "bootloader")

@@ -1,5 +1,6 @@
 #include "VK2FingerGripper.h"
 
+#include "devicebase/DeviceIdentity.h"
 #include "devicebase/DeviceRegisters.h"
 #include "Retry.h"
 #include "qt/EventLoopWaits.h"
@@ -323,7 +324,10 @@ bool VK2FingerGripper::updateSlaveId(quint8 newId)
     QVector<quint16> block = modbusReadRegisters(GripperRegister::slaveIdBlock, GripperRegister::slaveIdBlockCount);
     if (block.size() < GripperRegister::slaveIdBlockCount)
         return false;
-    if ((block[GripperRegister::slaveIdWordIndex] & 0xFF) == newId)
+    // It has just answered at its own id. The id register tells nothing of
+    // that: a change cut short before the restart leaves the new id there
+    // while the gripper still answers at the old one.
+    if (getSlaveId() == newId)
         return true;
     if (!writeSlaveIdBlock(newId, block))
         return false;
@@ -334,6 +338,9 @@ bool VK2FingerGripper::updateSlaveId(quint8 newId)
     if (!resetDeviceToFirmware())
         return false;
     qSleepWhileProcessingEvents(slaveIdRestartMs);
+    // A gripper keeps its old id when another device answers at the new one.
+    if (!answersAt(newId))
+        return false;
     setSlaveId(newId);
     emit gripperSlaveIdChanged();
     return true;
@@ -348,6 +355,14 @@ bool VK2FingerGripper::writeSlaveIdBlock(quint8 newId, QVector<quint16> block)
     // The device may store the block before it answers: a time-out goes on to the check.
     return modbusWriteRegisters(GripperRegister::slaveIdBlock, block)
         || transport()->error() == VKModbusAbstract::TimeoutError;
+}
+
+bool VK2FingerGripper::answersAt(quint8 id)
+{
+    const QVector<quint16> registers =
+        transport()->readRegisters(id, DeviceRegister::serialNumber, DeviceRegister::serialNumberCount);
+    return registers.size() == DeviceRegister::serialNumberCount
+        && DeviceIdentity::serialNumberText(registers) == getSerialNumber();
 }
 
 bool VK2FingerGripper::slaveIdBlockHolds(quint8 id)

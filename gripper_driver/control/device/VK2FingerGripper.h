@@ -80,6 +80,8 @@ public:
     bool updateInput();
     bool updateOutput();
     bool initOutput();
+    // True once the gripper, restarted, answers at the new id; at once when
+    // that is the id it answers at already.
     bool updateSlaveId(quint8 newId);
 
     bool updateCycleNumber();
@@ -127,6 +129,8 @@ private:
     quint16 readRegister(quint16 address);
     bool writeSlaveIdBlock(quint8 newId, QVector<quint16> block);
     bool slaveIdBlockHolds(quint8 id);
+    // This gripper, known by its serial number, answers at the id.
+    bool answersAt(quint8 id);
 
     mutable std::mutex imageMutex;
     GripperRequest request;

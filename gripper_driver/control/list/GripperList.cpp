@@ -48,9 +48,19 @@ constexpr quint16 unthrottledSleepMs = 5;
 constexpr int maxBlockingScanWaits = 8;
 constexpr auto discoveryEndPoll = 10ms;
 
+// Why a slave-id change is refused, as its log line ends.
+const char* const noGripperRefusal = " as there is no gripper with that slave id";
+const char* const slaveIdTakenRefusal = " as another gripper holds that slave id";
+const char* const changeInProgressRefusal = " as a change of that gripper is in progress";
+
 QList<quint8> idList(const std::vector<quint8>& ids)
 {
     return QList<quint8>(ids.cbegin(), ids.cend());
+}
+
+void logSlaveIdChangeRefusal(quint8 oldId, quint8 newId, const char* refusal)
+{
+    qWarning() << "updateGripperSlaveId: Refused to update slave id from " << oldId << " to " << newId << refusal;
 }
 
 } // namespace
@@ -397,40 +407,58 @@ void GripperList::updateOutputState()
 
 void GripperList::applyPendingSlaveIdUpdates()
 {
-    for (;;) {
-        std::shared_ptr<SlaveIdChange> change;
-        std::shared_ptr<VK2FingerGripper> gripper;
-        {
-            std::lock_guard<std::mutex> lock(mapMutex);
-            if (pendingSlaveIdUpdates.isEmpty())
-                return;
-            // Off the queue under the lock: its client can no longer withdraw it.
-            change = pendingSlaveIdUpdates.take(pendingSlaveIdUpdates.firstKey());
-            change->stage = SlaveIdChange::Stage::UnderWay;
-            slaveIdChangeUnderWay = change;
-            gripper = grippers.value(change->oldId);
-        }
-        const quint8 oldId = change->oldId;
-        const quint8 newId = change->newId;
-        // The change takes seconds: it runs without the map lock.
-        const bool changed = gripper && gripper->updateSlaveId(newId);
-        {
-            std::lock_guard<std::mutex> lock(mapMutex);
-            if (changed) {
-                grippers.remove(oldId);
-                grippers.insert(newId, gripper);
-            }
-            currentGripper = grippers.begin();
-            // Its client learns the outcome once the map shows it.
-            change->stage = changed ? SlaveIdChange::Stage::Succeeded : SlaveIdChange::Stage::Failed;
-            slaveIdChangeUnderWay.reset();
-        }
-        if (changed)
-            qInfo() << "gripper slave ID changed from " << oldId << " to " << newId;
-        else
-            qCritical() << "Failed  to change gripper slave ID from " << oldId << " to " << newId;
-        emit slaveIdChangeEnded();
+    while (const auto change = takeNextSlaveIdChange())
+        endSlaveIdChange(*change, runSlaveIdChange(*change));
+}
+
+std::shared_ptr<SlaveIdChange> GripperList::takeNextSlaveIdChange()
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    if (pendingSlaveIdUpdates.isEmpty())
+        return nullptr;
+    // Off the queue under the lock: its client can no longer withdraw it.
+    const auto change = pendingSlaveIdUpdates.take(pendingSlaveIdUpdates.firstKey());
+    change->stage = SlaveIdChange::Stage::UnderWay;
+    slaveIdChangeUnderWay = change;
+    return change;
+}
+
+SlaveIdChange::Stage GripperList::runSlaveIdChange(const SlaveIdChange& change)
+{
+    std::shared_ptr<VK2FingerGripper> gripper;
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        // Checked again now: a change that ran since this one was asked for
+        // may have taken the id.
+        if (grippers.contains(change.newId))
+            return SlaveIdChange::Stage::Refused;
+        gripper = grippers.value(change.oldId);
     }
+    // The change takes seconds: it runs without the map lock.
+    const bool changed = gripper && gripper->updateSlaveId(change.newId);
+    return changed ? SlaveIdChange::Stage::Succeeded : SlaveIdChange::Stage::Failed;
+}
+
+void GripperList::endSlaveIdChange(SlaveIdChange& change, SlaveIdChange::Stage stage)
+{
+    {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        // No gripper held the new id as the change started, and only this
+        // thread files grippers: the entry takes no other gripper's place.
+        if (stage == SlaveIdChange::Stage::Succeeded)
+            grippers.insert(change.newId, grippers.take(change.oldId));
+        currentGripper = grippers.begin();
+        // Its client learns the outcome once the map shows it.
+        change.stage = stage;
+        slaveIdChangeUnderWay.reset();
+    }
+    if (stage == SlaveIdChange::Stage::Succeeded)
+        qInfo() << "gripper slave ID changed from " << change.oldId << " to " << change.newId;
+    else if (stage == SlaveIdChange::Stage::Refused)
+        logSlaveIdChangeRefusal(change.oldId, change.newId, slaveIdTakenRefusal);
+    else
+        qCritical() << "Failed  to change gripper slave ID from " << change.oldId << " to " << change.newId;
+    emit slaveIdChangeEnded();
 }
 
 void GripperList::removeInvalidGripperAndScheduleScan(quint8 slaveId)
@@ -530,7 +558,10 @@ void GripperList::cancelForceReconnection()
 
 bool GripperList::updateGripperSlaveId(quint8 oldId, quint8 newId)
 {
-    getGripperFromSlaveId(oldId);
+    if (const char* refusal = slaveIdChangeRefusal(oldId, newId)) {
+        logSlaveIdChangeRefusal(oldId, newId, refusal);
+        return false;
+    }
     // A gripper already on the new id has nothing to change and would never
     // report a change: that is a success, at once.
     if (oldId != newId && !changeSlaveIdAndWait(oldId, newId)) {
@@ -541,15 +572,24 @@ bool GripperList::updateGripperSlaveId(quint8 oldId, quint8 newId)
     return true;
 }
 
+const char* GripperList::slaveIdChangeRefusal(quint8 oldId, quint8 newId) const
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    if (!grippers.contains(oldId))
+        return noGripperRefusal;
+    if (oldId == newId)
+        return nullptr;
+    // Filed under the new id, the gripper would take the other one's place.
+    if (grippers.contains(newId))
+        return slaveIdTakenRefusal;
+    // A second change of the same gripper would take the place of the first in the queue.
+    if (pendingSlaveIdUpdates.contains(oldId) || (slaveIdChangeUnderWay && slaveIdChangeUnderWay->oldId == oldId))
+        return changeInProgressRefusal;
+    return nullptr;
+}
+
 bool GripperList::changeSlaveIdAndWait(quint8 oldId, quint8 newId)
 {
-    // One change per gripper at a time: a second one would take the place of
-    // the first in the queue.
-    if (isSlaveIdChangePending(oldId)) {
-        qWarning() << "updateGripperSlaveId: Refused to update slave id from " << oldId << " to " << newId
-                   << " as a change of that gripper is in progress";
-        return false;
-    }
     const auto change = std::make_shared<SlaveIdChange>();
     change->oldId = oldId;
     change->newId = newId;
@@ -599,12 +639,6 @@ SlaveIdChange::Stage GripperList::stageOf(const SlaveIdChange& change) const
 {
     std::lock_guard<std::mutex> lock(mapMutex);
     return change.stage;
-}
-
-bool GripperList::isSlaveIdChangePending(quint8 oldId) const
-{
-    std::lock_guard<std::mutex> lock(mapMutex);
-    return pendingSlaveIdUpdates.contains(oldId) || (slaveIdChangeUnderWay && slaveIdChangeUnderWay->oldId == oldId);
 }
 
 void GripperList::setPauseAllInteractions(bool pause)

@@ -60,10 +60,13 @@ public:
     // Throws TimeoutException when the expected grippers are not found in time.
     void unpauseAndForceReconnection(const GripperReconnectionInfo& info);
     void cancelForceReconnection();
-    // Throws GripperNotFoundException for an unknown old id; false, refused,
-    // while another change of that gripper is queued or under way. The answer
-    // is what the gripper ends up with: a change that has not started when
-    // the wait ends is withdrawn, one under way is waited for to its end.
+    // False, refused before anything is written, for an old id without
+    // gripper, a new id that another gripper holds (checked again as the
+    // change starts), and while another change of that gripper is queued or
+    // under way. Otherwise the answer is what the gripper ends up with: true
+    // once it answers at its new id, under which the list then files it; a
+    // change that has not started when the wait ends is withdrawn, one under
+    // way is waited for to its end.
     bool updateGripperSlaveId(quint8 oldId, quint8 newId);
     void setPauseAllInteractions(bool pause);
     void setConsiderToolPort(bool consider);
@@ -121,11 +124,16 @@ private:
     void selectNextSlaveState();
     void updateInputState();
     void updateOutputState();
+    // Why the change is refused at once; null when it is not.
+    const char* slaveIdChangeRefusal(quint8 oldId, quint8 newId) const;
     // Queues the change and waits for its end; true when the gripper took its
     // new id and the list re-keyed it.
     bool changeSlaveIdAndWait(quint8 oldId, quint8 newId);
-    // A change of that gripper is queued or under way.
-    bool isSlaveIdChangePending(quint8 oldId) const;
+    // The next queued change, now under way; null when none is queued.
+    std::shared_ptr<SlaveIdChange> takeNextSlaveIdChange();
+    // Carries the change out on the bus: the stage it ends in.
+    SlaveIdChange::Stage runSlaveIdChange(const SlaveIdChange& change);
+    void endSlaveIdChange(SlaveIdChange& change, SlaveIdChange::Stage stage);
     // Takes a change that has not started off the queue; false when it has.
     bool withdrawIfQueued(const std::shared_ptr<SlaveIdChange>& change);
     SlaveIdChange::Stage stageOf(const SlaveIdChange& change) const;

@@ -15,6 +15,8 @@ struct SlaveIdChange
         UnderWay,
         Succeeded,
         Failed,
+        // Another gripper holds the new id by the time the change starts.
+        Refused,
         Withdrawn,
     };
 

@@ -211,24 +211,37 @@ TEST_F(OneGripper, ScanRequestRescansTheOpenPort)
     EXPECT_EQ(list->getGripperFromSlaveId(9), gripper);
 }
 
-TEST_F(TwoGrippers, SlaveIdChangeReplacesTheEntryUnderTheNewId)
+// Nothing to change, no gripper to change, and a new id that the other
+// gripper holds: each is answered at once, without a write, and the grippers
+// stay under their ids. A change onto a free id files the gripper under it.
+TEST_F(TwoGrippers, SlaveIdChangeFilesTheGripperUnderAFreeIdAndRefusesAnotherGrippersId)
 {
     startAndFindAll();
     const auto gripper9 = list->getGripperFromSlaveId(9);
+    const auto gripper2 = list->getGripperFromSlaveId(2);
 
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(list->updateGripperSlaveId(9, 9));
+    EXPECT_FALSE(list->updateGripperSlaveId(5, 6));
+    EXPECT_FALSE(list->updateGripperSlaveId(9, 2));
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(list->getGripperFromSlaveId(9), gripper9);
-    EXPECT_THROW(list->updateGripperSlaveId(5, 6), GripperNotFoundException);
+    EXPECT_EQ(list->getGripperFromSlaveId(2), gripper2);
+    EXPECT_EQ(gripper9->getSlaveId(), 9);
+    EXPECT_EQ(simulator.registerValue(9, 434), 0x0209);
+    EXPECT_TRUE(logged(QStringLiteral(
+        "Warning: updateGripperSlaveId: Refused to update slave id from  5  to  6  as there is no gripper with that slave id")));
+    EXPECT_TRUE(logged(QStringLiteral(
+        "Warning: updateGripperSlaveId: Refused to update slave id from  9  to  2  as another gripper holds that slave id")));
 
-    EXPECT_TRUE(list->updateGripperSlaveId(9, 2));
-    EXPECT_EQ(list->getDiscoveredSlaveIds(), QVector<quint8>{2});
-    EXPECT_EQ(list->getGripperFromSlaveId(2), gripper9);
-    EXPECT_TRUE(logged(QStringLiteral("Info: gripper slave ID changed from  9  to  2")));
-    EXPECT_TRUE(logged(QStringLiteral("Info: updateGripperSlaveId: update slave id from  9  to  2")));
-    EXPECT_EQ(simulator.registerValue(2, 434) & 0xFF, 2);
+    EXPECT_TRUE(list->updateGripperSlaveId(9, 3));
+    EXPECT_EQ(list->getDiscoveredSlaveIds(), (QVector<quint8>{2, 3}));
+    EXPECT_EQ(list->getGripperFromSlaveId(3), gripper9);
+    EXPECT_EQ(list->getGripperFromSlaveId(2), gripper2);
+    EXPECT_TRUE(logged(QStringLiteral("Info: gripper slave ID changed from  9  to  3")));
+    EXPECT_TRUE(logged(QStringLiteral("Info: updateGripperSlaveId: update slave id from  9  to  3")));
+    EXPECT_EQ(simulator.registerValue(3, 434) & 0xFF, 3);
     EXPECT_TRUE(eventually([this] { return list->getPrintableState() == "RUNNING"; }));
 }
 

@@ -14,6 +14,8 @@ constexpr quint16 activatedGoTo = 0x0900;
 class VK2FingerGripperTest : public SimulatedBus
 {
 protected:
+    explicit VK2FingerGripperTest(const QList<int>& slaveIds = {9}) : SimulatedBus(slaveIds) {}
+
     std::unique_ptr<VK2FingerGripper> makeGripper(quint16 slaveId = 9)
     {
         return std::make_unique<VK2FingerGripper>(modbus, slaveId);
@@ -221,8 +223,16 @@ TEST_F(VK2FingerGripperTest, VanishedBusFailsTheExchangesAndClosesThePort)
     EXPECT_EQ(modbus->error(), VKModbusAbstract::NotConnectedError);
 }
 
-TEST_F(VK2FingerGripperTest, SlaveIdChangeMakesTheGripperAnswerAtItsNewId)
+// The id register before the change: as the gripper keeps it, and as a
+// change cut short before the restart leaves it, with the new id stored while
+// the gripper still answers at its old one. Either way the change is carried out.
+class SlaveIdChangeTest : public VK2FingerGripperTest, public testing::WithParamInterface<int>
 {
+};
+
+TEST_P(SlaveIdChangeTest, MakesTheGripperAnswerAtItsNewId)
+{
+    simulator.setRegister(9, 434, GetParam());
     const auto gripper = makeGripper();
     QSignalSpy changed(gripper.get(), &VK2FingerGripper::gripperSlaveIdChanged);
     EXPECT_TRUE(gripper->updateSlaveId(5));
@@ -232,6 +242,28 @@ TEST_F(VK2FingerGripperTest, SlaveIdChangeMakesTheGripperAnswerAtItsNewId)
     // The high byte of the id register stays as it was.
     EXPECT_EQ(simulator.registerValue(5, 434), 0x0205);
     EXPECT_TRUE(modbus->readRegisters(9, 2000, 3).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(IdRegister, SlaveIdChangeTest, testing::Values(0x0209, 0x0205));
+
+// Another device answers at the new id: the gripper keeps its own id as it
+// restarts, and the change fails although the id register took the new id.
+class VK2FingerGripperBesideAnotherDeviceTest : public VK2FingerGripperTest
+{
+protected:
+    VK2FingerGripperBesideAnotherDeviceTest() : VK2FingerGripperTest({9, 5}) {}
+};
+
+TEST_F(VK2FingerGripperBesideAnotherDeviceTest, SlaveIdChangeOntoTheIdOfAnotherDeviceFails)
+{
+    simulator.setRegister(5, 512, 5); // a serial number of its own
+    const auto gripper = makeGripper();
+    QSignalSpy changed(gripper.get(), &VK2FingerGripper::gripperSlaveIdChanged);
+    EXPECT_FALSE(gripper->updateSlaveId(5));
+    EXPECT_EQ(gripper->getSlaveId(), 9);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(gripper->updateInput());
+    EXPECT_EQ(simulator.registerValue(9, 434), 0x0209);
 }
 
 TEST_F(VK2FingerGripperTest, SlaveIdChangeToTheSameIdSucceedsWithoutAWrite)

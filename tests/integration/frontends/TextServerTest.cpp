@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 
 #include <QDeadlineTimer>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QThread>
 #include <csignal>
@@ -16,6 +17,8 @@ const QByteArray driverVersionAnswer = "VER KMB-2.0.0\n";
 // Commands that wait for the bus (a slave-id change, a bootloader jump, a blocking scan) are answered at their end.
 constexpr int longCommandMs = 15000;
 constexpr int slaveIdRegister = 434;
+// The number part of the serial number, which setIdentities makes each gripper's first id.
+constexpr int serialNumberRegister = 512;
 
 // Daemon and simulated grippers, found and listed before each test.
 class TextServerTest : public DaemonOnToolPortTest
@@ -46,7 +49,7 @@ protected:
 void setIdentities(GripperSimulator& simulator)
 {
     for (int id : {9, 2}) {
-        simulator.setRegister(id, 512, id);        // serial number
+        simulator.setRegister(id, serialNumberRegister, id);
         simulator.setRegister(id, 514, 2020 + id); // production year
         simulator.setRegister(id, 600, 7);         // cycles, low word
         simulator.setRegister(id, 602, 8);         // seconds the pump was on, low word
@@ -94,7 +97,7 @@ const Conversation conversations[] = {
                                {"SET LGN 0 LRD 0\n", "ack"}}},
     {"refused mode", {{"SET MOD 2\n", "nak"}, {"SET MOD 2 FOR 50\nGET FOR\n", "nakFOR 50\n"}}},
     {"absent selection", {{"SET SID 5\n", "nak"}, {"GET POS\n", "POS \\?\n"}, {"SET POS 100\n", "ack"},
-                          {"SET SID 9\n", "ack"}, {"GET SPE\n", "SPE 33\n"}}},
+                          {"SET NID 4\n", "nak"}, {"SET SID 9\n", "ack"}, {"GET SPE\n", "SPE 33\n"}}},
     {"selection from the next read", {{"SET SID 2\nGET SPE\n", "ackSPE 33\n"}, {"GET SPE\n", "SPE 17\n"}}},
     {"argument after the variable", {{"GET ACT POS\n", "ACT [01]\n"}}},
     {"port scans", {{"GET SCN_PORT ttyVirtualTool\n", "SCN_PORT 0\n"}, {"GET SCN_PORT ttyUSB9\n", "SCN_PORT 1\n"}}},
@@ -368,12 +371,45 @@ struct IdChange
     QByteArray answer;
 };
 
+// Gripper 2 a Palmek (KB4) beside the Bifor (KA7) at 9, each with an identity
+// of its own: what each id answers tells which gripper is there.
+void setModels(GripperSimulator& simulator)
+{
+    setIdentities(simulator);
+    simulator.setRegister(2, 500, 0x4B42); // "KB"
+    simulator.setRegister(2, 501, 0x3401); // "4", major 1
+    simulator.setRegister(2, 502, 0x0406); // minor 4, patch 6
+}
+
+const QMap<int, QByteArray> firmwareOfGripper = {{9, "KA7-1.6.15"}, {2, "KB4-1.4.6"}};
+
 // Several clients change the ids of several grippers at once; each change
 // holds the list for seconds, so that the later ones wait for their turn.
 class SlaveIdChangesTest : public TextServerTest
 {
 protected:
-    explicit SlaveIdChangesTest(const QList<int>& slaveIds) : TextServerTest(slaveIds) {}
+    explicit SlaveIdChangesTest(const QList<int>& slaveIds,
+                                const std::function<void(GripperSimulator&)>& prepare = {})
+        : TextServerTest(slaveIds, prepare)
+    {
+    }
+
+    // The firmware that the daemon answers for the gripper filed under the id.
+    QByteArray firmwareAt(int slaveId)
+    {
+        auto client = connect();
+        EXPECT_EQ(client->set("SID " + QByteArray::number(slaveId)), "ack") << slaveId;
+        return client->get("FWV");
+    }
+
+    // The answer to a change of the gripper at oldId, whether or not the list holds one there.
+    QByteArray change(int oldId, int newId)
+    {
+        auto client = connect();
+        client->set("SID " + QByteArray::number(oldId));
+        client->send("SET NID " + QByteArray::number(newId) + "\n");
+        return client->read(3, longCommandMs);
+    }
 
     // Selects the gripper and asks for the change; the answer is read later.
     void request(IdChange& change)
@@ -399,7 +435,8 @@ protected:
     void expectEachGripperWhereItsAnswerSays(const std::vector<IdChange>& changes)
     {
         const QList<QByteArray> ends = {"Info: gripper slave ID changed from", "Critical: Failed  to change gripper",
-                                        "Warning: updateGripperSlaveId: Withdrew the change"};
+                                        "Warning: updateGripperSlaveId: Withdrew the change",
+                                        "Warning: updateGripperSlaveId: Refused"};
         EXPECT_TRUE(eventually([&] {
             bus.daemon.collectLogFor(10);
             const QByteArray log = bus.daemon.standardError();
@@ -428,7 +465,20 @@ protected:
 class TwoGrippersIdChangesTest : public SlaveIdChangesTest
 {
 protected:
-    TwoGrippersIdChangesTest() : SlaveIdChangesTest({9, 2}) {}
+    TwoGrippersIdChangesTest() : SlaveIdChangesTest({9, 2}, setModels) {}
+
+    // Under each id (key) the list holds the gripper first found at the id
+    // of its value, answering as itself, and the bus has that gripper there.
+    void expectListAndBusAt(const QMap<int, int>& grippersById)
+    {
+        const QList<int> ids = grippersById.keys();
+        EXPECT_EQ(connect()->getUntil("SID", DaemonOnToolPort::slaveIdList(ids), DaemonOnToolPort::discoveryTimeoutMs),
+                  DaemonOnToolPort::slaveIdList(ids));
+        for (auto gripper = grippersById.cbegin(); gripper != grippersById.cend(); ++gripper) {
+            EXPECT_EQ(firmwareAt(gripper.key()), firmwareOfGripper.value(gripper.value())) << gripper.key();
+            EXPECT_EQ(bus.simulator->registerValue(gripper.key(), serialNumberRegister), gripper.value()) << gripper.key();
+        }
+    }
 };
 
 } // namespace
@@ -471,6 +521,68 @@ TEST_F(TwoGrippersIdChangesTest, ChangesWaitingForAPausedAndUnpluggedBusAreWithd
     EXPECT_EQ(changes[1].answer, "nak");
     bus.simulator->reappear();
     expectEachGripperWhereItsAnswerSays(changes);
+}
+
+// Gripper 2 is in the list: the change is refused before anything is written,
+// and each gripper stays where it was, answering as itself.
+TEST_F(TwoGrippersIdChangesTest, AChangeOntoTheIdOfAnotherGripperIsRefusedBeforeAnyWrite)
+{
+    bus.simulator->receivedFrames();
+    EXPECT_EQ(change(9, 2), "nak");
+    EXPECT_TRUE(bus.daemon.waitForLog("Warning: updateGripperSlaveId: Refused to update slave id from  9  to  2"));
+    expectListAndBusAt({{9, 9}, {2, 2}});
+    EXPECT_EQ(bus.simulator->registerValue(9, slaveIdRegister), 0x0209);
+    for (const QString& frame : bus.simulator->receivedFrames())
+        EXPECT_FALSE(frame.startsWith("091001ae")) << "a write of the slave-id block: " << frame.toStdString();
+}
+
+// Both changes pass the check when they are asked for; the one that starts
+// second finds the id taken by then, and is refused.
+TEST_F(TwoGrippersIdChangesTest, TwoChangesOntoTheSameIdAtOnceEndWithOneRefused)
+{
+    std::vector<IdChange> changes;
+    changes.emplace_back(9, 3);
+    changes.emplace_back(2, 3);
+    for (IdChange& change : changes)
+        request(change);
+    readAnswers(changes);
+    EXPECT_NE(changes[0].answer, changes[1].answer);
+    expectEachGripperWhereItsAnswerSays(changes);
+    const int moved = changes[0].answer == "ack" ? 9 : 2;
+    const int stayed = moved == 9 ? 2 : 9;
+    expectListAndBusAt({{3, moved}, {stayed, stayed}});
+}
+
+// An unplug cuts a change short before its write, between its write and the
+// restart that makes the gripper take its new id, and during that restart.
+// Each is answered "nak"; the list, once it has found the grippers again,
+// holds them where the bus has them, and a repeated change is answered by
+// what it makes the bus do.
+TEST_F(TwoGrippersIdChangesTest, ChangesCutShortByAnUnplugAndRepeatedEndWhereTheBusSays)
+{
+    const auto cutShort = [&](int oldId, int newId, const char* request, int address) {
+        bus.simulator->vanishOn(oldId, request, address);
+        EXPECT_EQ(change(oldId, newId), "nak") << request << " " << address;
+        EXPECT_EQ(connect()->getUntil("SID", "[]"), "[]");
+        bus.simulator->reappear();
+    };
+
+    cutShort(9, 3, "read", 430);
+    expectListAndBusAt({{9, 9}, {2, 2}});
+    EXPECT_EQ(bus.simulator->registerValue(9, slaveIdRegister), 0x0209);
+
+    // The new id is stored, but taken only at a restart: the gripper still answers at 9.
+    cutShort(9, 3, "write", 430);
+    expectListAndBusAt({{9, 9}, {2, 2}});
+    EXPECT_EQ(bus.simulator->registerValue(9, slaveIdRegister), 0x0203);
+    EXPECT_EQ(change(9, 3), "ack");
+    expectListAndBusAt({{3, 9}, {2, 2}});
+
+    // The gripper took its new id as it restarted: there is no gripper 3 any more.
+    cutShort(3, 4, "write", 400);
+    expectListAndBusAt({{4, 9}, {2, 2}});
+    EXPECT_EQ(change(3, 4), "nak");
+    expectListAndBusAt({{4, 9}, {2, 2}});
 }
 
 // Two clients ask for the jump of the same gripper, the second after a gap: one

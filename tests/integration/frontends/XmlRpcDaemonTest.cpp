@@ -149,6 +149,23 @@ TEST_F(XmlRpcTwoGrippersTest, TwoSlaveIdChangesAtOnceAreAnsweredAsTheyEnd)
     EXPECT_EQ(call(R"(["isGripperConnected", 3])"), "value true");
 }
 
+// A change onto the id of the other gripper, and a change of a gripper that
+// is not there, are answered false before anything is written: both grippers
+// stay where they were.
+TEST_F(XmlRpcTwoGrippersTest, RefusesSlaveIdChangesOntoAnotherGrippersIdAndOfAnAbsentGripper)
+{
+    bus.simulator->receivedFrames();
+    EXPECT_EQ(call(R"(["updateSlaveId", 9, 2])"), "value false");
+    EXPECT_EQ(call(R"(["updateSlaveId", 5, 3])"), "value false");
+    EXPECT_EQ(call(R"(["isGripperConnected", 9])"), "value true");
+    EXPECT_EQ(call(R"(["isGripperConnected", 2])"), "value true");
+    EXPECT_EQ(call(R"(["isGripperConnected", 3])"), "value false");
+    for (int id : {9, 2})
+        EXPECT_EQ(bus.simulator->registerValue(id, 434), 0x0200 | id) << id;
+    for (const QString& frame : bus.simulator->receivedFrames())
+        EXPECT_NE(frame.mid(2, 6), "1001ae") << "a write of a slave-id block: " << frame.toStdString();
+}
+
 TEST_F(XmlRpcOneGripperTest, AnswersFaultsThroughTheWire)
 {
     const std::pair<QByteArray, QByteArray> cases[] = {
