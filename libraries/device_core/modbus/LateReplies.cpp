@@ -2,45 +2,95 @@
 
 #include <QtGlobal>
 #include <iterator>
+#include <limits>
 
 namespace Gripper {
 
-LateReplies::Wait LateReplies::before(const QByteArray& request, const QByteArray& replyHead, int replyLength,
-                                      qint64 nowMs)
+namespace {
+
+constexpr qint64 neverHeard = std::numeric_limits<qint64>::min();
+
+quint8 slaveOf(const QByteArray& replyHead)
 {
-    forgetPast(nowMs);
-    Wait wait{qMax(nowMs, anyBytesUntil), 0};
-    const auto entry = awaited.constFind(replyHead);
-    if (entry == awaited.constEnd() || entry->request == request)
-        return wait;
-    // Bytes of no known reply leave nothing to count: then only time tells.
-    if (wait.untilMs == nowMs)
-        wait.replyBytes = entry->replies * replyLength;
-    wait.untilMs = qMax(wait.untilMs, entry->untilMs);
-    awaited.erase(entry);
-    return wait;
+    return static_cast<quint8>(replyHead.at(0));
 }
 
-void LateReplies::after(const QByteArray& request, const QByteArray& replyHead, Outcome outcome, int deadlineMs,
-                        qint64 nowMs)
+} // namespace
+
+void LateReplies::sent(const QByteArray& request, const QByteArray& replyHead, int deadlineMs, qint64 nowMs)
 {
-    // The reply that came, if one did, may be one that a repeated request
-    // awaited: then this request's own may still come.
-    const auto entry = awaited.constFind(replyHead);
-    const int earlier = entry != awaited.constEnd() && entry->request == request ? entry->replies : 0;
-    const int replies = earlier + (outcome == Outcome::Replied ? 0 : 1);
-    if (outcome == Outcome::Garbled)
-        anyBytesUntil = qMax(anyBytesUntil, nowMs + deadlineMs);
-    if (replies > 0)
-        awaited.insert(replyHead, {request, replies, nowMs + qMax(deadlineMs, windowMs)});
-    else
-        awaited.remove(replyHead);
+    forgetPast(nowMs);
+    const qint64 untilMs = nowMs + static_cast<qint64>(windowDeadlines) * deadlineMs;
+    const auto entry = owed.find(replyHead);
+    if (entry == owed.end()) {
+        owed.insert(replyHead, {request, 1, untilMs, nowMs, untilMs});
+        return;
+    }
+    if (entry->request != request)
+        entry->request.clear();
+    ++entry->replies;
+    // A request repeated with a shorter deadline leaves the earlier replies their time.
+    entry->untilMs = qMax(entry->untilMs, untilMs);
+}
+
+void LateReplies::came(const QByteArray& replyHead, qint64 nowMs)
+{
+    heardMs.insert(slaveOf(replyHead), nowMs);
+    forgetPast(nowMs);
+    const auto entry = owed.find(replyHead);
+    if (entry != owed.end() && --entry->replies == 0)
+        owed.erase(entry);
+}
+
+bool LateReplies::isOwed(const QByteArray& replyHead, qint64 nowMs)
+{
+    forgetPast(nowMs);
+    return owed.contains(replyHead);
+}
+
+bool LateReplies::mayTake(const QByteArray& request, const QByteArray& replyHead, qint64 nowMs)
+{
+    forgetPast(nowMs);
+    // No entry: the frames of the head that came were as many as the requests
+    // owed them, this one's among them.
+    const auto entry = owed.constFind(replyHead);
+    return entry != owed.constEnd() && entry->request == request;
+}
+
+bool LateReplies::mustWait(const QByteArray& request, const QByteArray& replyHead, qint64 nowMs)
+{
+    forgetPast(nowMs);
+    const auto entry = owed.find(replyHead);
+    if (entry == owed.end() || entry->request == request)
+        return false;
+    if (!hasFallenSilent(replyHead, *entry, nowMs))
+        return true;
+    owed.erase(entry);
+    return false;
+}
+
+bool LateReplies::beginsOwedReply(const QByteArray& bytes, qint64 nowMs)
+{
+    if (bytes.isEmpty())
+        return false;
+    forgetPast(nowMs);
+    for (auto entry = owed.constBegin(); entry != owed.constEnd(); ++entry) {
+        const int common = qMin(bytes.size(), entry.key().size());
+        if (bytes.left(common) == entry.key().left(common))
+            return true;
+    }
+    return false;
+}
+
+bool LateReplies::hasFallenSilent(const QByteArray& replyHead, const Owed& entry, qint64 nowMs) const
+{
+    return nowMs >= entry.firstUntilMs && heardMs.value(slaveOf(replyHead), neverHeard) < entry.firstSentMs;
 }
 
 void LateReplies::forgetPast(qint64 nowMs)
 {
-    for (auto entry = awaited.begin(); entry != awaited.end();)
-        entry = entry->untilMs <= nowMs ? awaited.erase(entry) : std::next(entry);
+    for (auto entry = owed.begin(); entry != owed.end();)
+        entry = entry->untilMs <= nowMs ? owed.erase(entry) : std::next(entry);
 }
 
 } // namespace Gripper

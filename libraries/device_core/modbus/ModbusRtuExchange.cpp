@@ -24,13 +24,6 @@ ModbusTransport::VKModbusError errorOf(ModbusRtuFrame::ReplyCheck check)
     return ModbusTransport::TimeoutError;
 }
 
-LateReplies::Outcome outcomeOf(ModbusRtuFrame::ReplyCheck check, const QByteArray& reply)
-{
-    if (check != ModbusRtuFrame::ReplyCheck::NotAReply)
-        return LateReplies::Outcome::Replied;
-    return reply.isEmpty() ? LateReplies::Outcome::Silent : LateReplies::Outcome::Garbled;
-}
-
 } // namespace
 
 ModbusRtuExchange::ModbusRtuExchange(QSerialPort& port) : port(port)
@@ -70,45 +63,64 @@ ModbusTransport::VKModbusError ModbusRtuExchange::exchange(const QByteArray& req
         return ModbusTransport::InternalError;
     const QScopedValueRollback<bool> inProgress(transactionInProgress, true);
     const QByteArray replyHead = ModbusRtuFrame::replyHead(request);
-    waitOutLateReplies(request, replyHead, expectedLength, waitSlice);
+    dropStaleInput(request, replyHead, waitSlice);
     if (!port.isOpen())
         return ModbusTransport::NotConnectedError;
-    const bool written = requestAndCollect(request, expectedLength, deadlineMs, waitSlice, reply);
+    const bool written = requestAndCollect(request, replyHead, expectedLength, deadlineMs, waitSlice, reply);
     const ModbusRtuFrame::ReplyCheck check = ModbusRtuFrame::checkReply(reply, replyHead, expectedLength);
-    lateReplies.after(request, replyHead, outcomeOf(check, reply), deadlineMs, lineClock.elapsed());
+    // A frame of the reply's head and length came, whole or garbled by a bad CRC.
+    const bool taken = check != ModbusRtuFrame::ReplyCheck::NotAReply;
+    if (taken)
+        lateReplies.came(replyHead, nowMs());
+    lateReplyFilter.endTransaction(reply, taken ? expectedLength : 0, nowMs());
     return written ? errorOf(check) : ModbusTransport::TimeoutError;
 }
 
-bool ModbusRtuExchange::requestAndCollect(const QByteArray& request, int expectedLength, int deadlineMs,
-                                          const WaitSlice& waitSlice, QByteArray& reply)
+bool ModbusRtuExchange::requestAndCollect(const QByteArray& request, const QByteArray& replyHead,
+                                          int expectedLength, int deadlineMs, const WaitSlice& waitSlice,
+                                          QByteArray& reply)
 {
-    // Bytes left of an earlier reply must not be taken for this one's, nor an
-    // error that the port reported before this request end the wait for its reply.
-    port.clear(QSerialPort::Input);
+    // An error that the port reported before this request must not end the wait for its reply.
     port.clearError();
     port.write(request);
+    lateReplies.sent(request, replyHead, deadlineMs, nowMs());
     QElapsedTimer clock;
     clock.start();
     if (!port.waitForBytesWritten(writeTimeoutMs))
         return false;
-    while (port.isOpen() && clock.elapsed() < deadlineMs && port.bytesAvailable() < expectedLength) {
-        if (!waitSlice())
-            break;
+    bool waiting = true;
+    while (waiting) {
+        waiting = port.isOpen() && clock.elapsed() < deadlineMs
+                  && (reply.size() < expectedLength || lateReplyFilter.awaitsRest(reply, nowMs())) && waitSlice();
+        collect(reply, request, replyHead);
     }
-    reply = port.readAll();
     return true;
 }
 
-void ModbusRtuExchange::waitOutLateReplies(const QByteArray& request, const QByteArray& replyHead, int replyLength,
-                                           const WaitSlice& waitSlice)
+void ModbusRtuExchange::collect(QByteArray& reply, const QByteArray& request, const QByteArray& replyHead)
 {
-    const LateReplies::Wait wait = lateReplies.before(request, replyHead, replyLength, lineClock.elapsed());
-    int dropped = 0;
-    while (port.isOpen() && lineClock.elapsed() < wait.untilMs && (wait.replyBytes == 0 || dropped < wait.replyBytes)) {
-        // The strategy's verdict on the port does not matter here: this waits for time to pass.
+    if (port.isOpen())
+        reply += port.readAll();
+    lateReplyFilter.takeOutLateFrames(reply, request, replyHead, nowMs());
+}
+
+void ModbusRtuExchange::dropStaleInput(const QByteArray& request, const QByteArray& replyHead,
+                                       const WaitSlice& waitSlice)
+{
+    while (port.isOpen()) {
+        // Also what the system holds for the port and the event loop has not yet read.
+        port.waitForReadyRead(0);
+        lateReplyFilter.dropStale(port.readAll(), nowMs());
+        if (!lateReplies.mustWait(request, replyHead, nowMs()))
+            return;
+        // The strategy's verdict on the port does not matter here: this waits for replies, or for time to pass.
         waitSlice();
-        dropped += port.readAll().size();
     }
+}
+
+qint64 ModbusRtuExchange::nowMs() const
+{
+    return lineClock.elapsed();
 }
 
 } // namespace Gripper

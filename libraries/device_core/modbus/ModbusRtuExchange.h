@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LateReplies.h"
+#include "LateReplyFilter.h"
 #include "ModbusConstraints.h"
 #include "ModbusTransport.h"
 
@@ -15,12 +16,12 @@ namespace Gripper {
 // 0x03 and 0x10): pending input is dropped, the request written within 50 ms,
 // and the reply collected until it is whole or the deadline (timeout + factor x
 // registers, from the write) has passed; then its first expected bytes are
-// checked. A reply belongs to one request: after a transaction that ended
-// without its reply, another request whose reply could be confused with the one
-// still to come goes out only once that one has come or can no longer come;
-// what came meanwhile is dropped. Not re-entrant: a transaction
-// asked for while another one waits on the same port is refused with
-// InternalError.
+// checked. A reply belongs to one request (LateReplies): the whole frames of
+// replies owed to earlier requests are counted and dropped, wherever they come
+// (LateReplyFilter); a request whose reply could be confused with one owed to
+// another request waits until that one has come or can no longer come, and
+// nothing else waits. Not re-entrant: a transaction asked for while another
+// one waits on the same port is refused with InternalError.
 class ModbusRtuExchange
 {
 public:
@@ -47,16 +48,19 @@ private:
                                             const WaitSlice& waitSlice, QByteArray& reply);
     // Writes request and collects what comes until the reply is whole or the
     // deadline has passed; false when the request could not be written.
-    bool requestAndCollect(const QByteArray& request, int expectedLength, int deadlineMs,
-                           const WaitSlice& waitSlice, QByteArray& reply);
-    // Waits, dropping what comes, until no late reply of an earlier request
-    // can be taken for request's.
-    void waitOutLateReplies(const QByteArray& request, const QByteArray& replyHead, int replyLength,
-                            const WaitSlice& waitSlice);
+    bool requestAndCollect(const QByteArray& request, const QByteArray& replyHead, int expectedLength,
+                           int deadlineMs, const WaitSlice& waitSlice, QByteArray& reply);
+    // Adds what has come to reply, without the frames of late replies.
+    void collect(QByteArray& reply, const QByteArray& request, const QByteArray& replyHead);
+    // Drops what came before request, and waits, dropping what comes, while
+    // replies owed to other requests may come that could be taken for its own.
+    void dropStaleInput(const QByteArray& request, const QByteArray& replyHead, const WaitSlice& waitSlice);
+    qint64 nowMs() const;
 
     QSerialPort& port;
     bool transactionInProgress = false;
     LateReplies lateReplies;
+    LateReplyFilter lateReplyFilter{lateReplies};
     QElapsedTimer lineClock;
 };
 

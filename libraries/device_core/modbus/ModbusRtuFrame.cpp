@@ -87,6 +87,25 @@ QByteArray replyHead(const QByteArray& request)
     return head;
 }
 
+int replyFrameLength(const QByteArray& bytes)
+{
+    if (bytes.size() < 2)
+        return -1;
+    switch (byteAt(bytes, 1)) {
+    case writeMultipleRegisters:
+        return writeReplyLength;
+    case readHoldingRegisters:
+        return bytes.size() < readReplyHeaderLength ? -1 : readReplyHeaderLength + byteAt(bytes, 2) + crcLength;
+    default:
+        return 0;
+    }
+}
+
+QByteArray headOfReply(const QByteArray& frame)
+{
+    return frame.left(byteAt(frame, 1) == writeMultipleRegisters ? writeEchoLength : readReplyHeaderLength);
+}
+
 ReplyCheck checkReply(const QByteArray& reply, const QByteArray& head, int expectedLength)
 {
     if (reply.size() < expectedLength || !reply.startsWith(head))

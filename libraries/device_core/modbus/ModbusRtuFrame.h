@@ -36,6 +36,13 @@ int readReplyLength(quint16 count);
 // registers of the same slave, or wrote as many at the same address.
 QByteArray replyHead(const QByteArray& request);
 
+// The length of the reply frame that bytes begin with, told by its head: 5 +
+// the byte count of a read, 8 for a write; -1 while too few bytes have come to
+// tell, 0 when they begin no reply of the two functions.
+int replyFrameLength(const QByteArray& bytes);
+// The head of a reply frame, as replyHead gives it for the frame's request.
+QByteArray headOfReply(const QByteArray& frame);
+
 // Checks the first expectedLength bytes of a reply against the head that it
 // must begin with; bytes beyond are ignored.
 ReplyCheck checkReply(const QByteArray& reply, const QByteArray& head, int expectedLength);

@@ -131,6 +131,19 @@ TEST_P(LateReplyTest, NoReadTakesAnotherOnesReply)
 
 INSTANTIATE_TEST_SUITE_P(Delays, LateReplyTest, testing::ValuesIn(lateReplyCases), lateReplyCaseName);
 
+class LateStepOrderTest : public SimulatedBus, public testing::WithParamInterface<LateReplyCase>
+{
+protected:
+    LateStepOrderTest() : SimulatedBus({9, 2}) {}
+};
+
+TEST_P(LateStepOrderTest, NoReadReturnsAnotherOnesRegisters)
+{
+    runOrdersOfLateSteps(*modbus, simulator, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, LateStepOrderTest, testing::ValuesIn(lateDelays), lateReplyCaseName);
+
 TEST_F(ModbusTransportTest, LateEchoOfAWriteIsNotTakenForAnotherWrites)
 {
     // Same slave, function and length; only the echoed address tells the two apart.

@@ -137,7 +137,7 @@ TEST_F(ProductionTransportTest, AFailedTransactionReopensThePort)
     EXPECT_EQ(simulator.requestCount(9), 2);
 }
 
-// Both serial transports of the tool.
+// Both serial transports of the tool, on grippers 9 and 2.
 template <class Transport>
 class ToolLateReplyTest : public testing::TestWithParam<LateReplyCase>
 {
@@ -148,12 +148,14 @@ protected:
         ASSERT_TRUE(modbus.connectToDevice());
     }
 
-    GripperSimulator simulator;
+    GripperSimulator simulator{{9, 2}};
     Transport modbus{simulator.portPath()};
 };
 
 using SerialTransportLateReplyTest = ToolLateReplyTest<VKModbusCustom>;
 using ProductionTransportLateReplyTest = ToolLateReplyTest<VKModbusCustomProduction>;
+using SerialTransportLateStepOrderTest = ToolLateReplyTest<VKModbusCustom>;
+using ProductionTransportLateStepOrderTest = ToolLateReplyTest<VKModbusCustomProduction>;
 
 TEST_P(SerialTransportLateReplyTest, NoReadTakesAnotherOnesReply)
 {
@@ -171,5 +173,22 @@ INSTANTIATE_TEST_SUITE_P(Delays, SerialTransportLateReplyTest, testing::ValuesIn
 // well past it once.
 INSTANTIATE_TEST_SUITE_P(Delays, ProductionTransportLateReplyTest,
                          testing::Values(lateReplyCases[0], lateReplyCases[3], lateReplyCases[6]), lateReplyCaseName);
+
+TEST_P(SerialTransportLateStepOrderTest, NoReadReturnsAnotherOnesRegisters)
+{
+    runOrdersOfLateSteps(modbus, simulator, GetParam());
+}
+
+TEST_P(ProductionTransportLateStepOrderTest, NoReadReturnsAnotherOnesRegisters)
+{
+    runOrdersOfLateSteps(modbus, simulator, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SerialTransportLateStepOrderTest, testing::ValuesIn(lateDelays), lateReplyCaseName);
+// The variant differs only in reopening the port after a failure: a late
+// reply that comes as the next read of the same head goes out, and one four
+// times the deadline late.
+INSTANTIATE_TEST_SUITE_P(Orders, ProductionTransportLateStepOrderTest, testing::Values(lateDelays[1], lateDelays[2]),
+                         lateReplyCaseName);
 
 } // namespace

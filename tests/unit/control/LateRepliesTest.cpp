@@ -1,74 +1,135 @@
 #include "modbus/LateReplies.h"
+#include "modbus/ModbusRtuFrame.h"
 
 #include <gtest/gtest.h>
 
 using Gripper::LateReplies;
-using Outcome = LateReplies::Outcome;
+namespace Frame = Gripper::ModbusRtuFrame;
 
 namespace {
 
-// Reads of two registers of slave 9 at 500 and at 515, a read of three, and
-// the head their replies begin with.
-const QByteArray readAt500 = QByteArray::fromHex("090301f400020000");
-const QByteArray readAt515 = QByteArray::fromHex("090302030002ffff");
-const QByteArray readOfThree = QByteArray::fromHex("090301f40003aaaa");
-const QByteArray twoRegisters = QByteArray::fromHex("090304");
-const QByteArray threeRegisters = QByteArray::fromHex("090306");
-constexpr int replyLength = 9;
+// Reads of two registers of slave 9 at 600 and at 510, which share the head
+// of their replies, and a read of three.
+const QByteArray readAt600 = Frame::readRequest(9, 600, 2);
+const QByteArray readAt510 = Frame::readRequest(9, 510, 2);
+const QByteArray readOfThree = Frame::readRequest(9, 2000, 3);
+const QByteArray twoRegisters = Frame::replyHead(readAt600);
+const QByteArray threeRegisters = Frame::replyHead(readOfThree);
 constexpr int deadlineMs = 120;
+constexpr int windowMs = LateReplies::windowDeadlines * deadlineMs;
 
-void expectWait(const LateReplies::Wait& wait, qint64 untilMs, int replyBytes)
-{
-    EXPECT_EQ(wait.untilMs, untilMs);
-    EXPECT_EQ(wait.replyBytes, replyBytes);
-}
-
-TEST(LateRepliesTest, AnotherRequestOfTheSameHeadWaitsForTheMissingReplyOrItsWindow)
+TEST(LateRepliesTest, ARequestWhoseReplyHasAnotherHeadNeverWaits)
 {
     LateReplies late;
-    expectWait(late.before(readAt500, twoRegisters, replyLength, 0), 0, 0);
-    late.after(readAt500, twoRegisters, Outcome::Silent, deadlineMs, 120);
-    // Replies of another head cannot be taken for it.
-    expectWait(late.before(readOfThree, threeRegisters, 11, 130), 130, 0);
-    expectWait(late.before(readAt515, twoRegisters, replyLength, 130), 120 + LateReplies::windowMs, replyLength);
-    // That wait has dropped the reply, or outlived it.
-    expectWait(late.before(readAt500, twoRegisters, replyLength, 140), 140, 0);
+    late.sent(readAt600, twoRegisters, deadlineMs, 0);
+    EXPECT_FALSE(late.mustWait(readOfThree, threeRegisters, 130));
+    late.sent(readOfThree, threeRegisters, 130, 130);
+    EXPECT_TRUE(late.mayTake(readOfThree, threeRegisters, 140));
 }
 
-TEST(LateRepliesTest, ARepeatedRequestGoesAtOnceAndLeavesItsOwnReplyAwaited)
+TEST(LateRepliesTest, AnotherRequestOfTheSameHeadWaitsUntilTheOwedReplyComes)
 {
     LateReplies late;
-    late.after(readAt500, twoRegisters, Outcome::Silent, deadlineMs, 120);
-    expectWait(late.before(readAt500, twoRegisters, replyLength, 130), 130, 0);
-    // The reply it took may have been the first request's: its own may still come.
-    late.after(readAt500, twoRegisters, Outcome::Replied, deadlineMs, 150);
-    expectWait(late.before(readAt515, twoRegisters, replyLength, 160), 150 + LateReplies::windowMs, replyLength);
-
-    // Two silent ones leave two replies awaited.
-    late.after(readAt515, twoRegisters, Outcome::Silent, deadlineMs, 400);
-    late.before(readAt515, twoRegisters, replyLength, 400);
-    late.after(readAt515, twoRegisters, Outcome::Silent, deadlineMs, 520);
-    expectWait(late.before(readAt500, twoRegisters, replyLength, 530), 520 + LateReplies::windowMs, 2 * replyLength);
+    late.sent(readAt600, twoRegisters, deadlineMs, 0);
+    EXPECT_TRUE(late.mustWait(readAt510, twoRegisters, 130));
+    late.came(twoRegisters, 280);
+    EXPECT_FALSE(late.isOwed(twoRegisters, 280));
+    EXPECT_FALSE(late.mustWait(readAt510, twoRegisters, 280));
 }
 
-TEST(LateRepliesTest, AReplyInTimeLeavesNothingAwaitedAndTheWindowEnds)
+TEST(LateRepliesTest, AnotherRequestOfTheSameHeadWaitsUntilTheOwedReplyCanNoLongerCome)
 {
     LateReplies late;
-    late.after(readAt500, twoRegisters, Outcome::Replied, deadlineMs, 10);
-    expectWait(late.before(readAt515, twoRegisters, replyLength, 20), 20, 0);
-    late.after(readAt515, twoRegisters, Outcome::Silent, deadlineMs, 200);
-    const qint64 past = 200 + LateReplies::windowMs;
-    expectWait(late.before(readAt500, twoRegisters, replyLength, past), past, 0);
+    late.sent(readAt600, twoRegisters, deadlineMs, 0);
+    // The slave answers meanwhile: it has not fallen silent.
+    late.sent(readOfThree, threeRegisters, 130, 130);
+    late.came(threeRegisters, 140);
+    EXPECT_TRUE(late.mustWait(readAt510, twoRegisters, windowMs - 1));
+    EXPECT_FALSE(late.mustWait(readAt510, twoRegisters, windowMs));
+    EXPECT_FALSE(late.isOwed(twoRegisters, windowMs));
 }
 
-TEST(LateRepliesTest, BytesOfNoKnownReplyAreWaitedOutByEveryRequestForOneReplyTime)
+TEST(LateRepliesTest, ARequestRepeatedToTheLetterGoesAtOnceAndMayTakeTheReply)
 {
     LateReplies late;
-    late.after(readAt500, twoRegisters, Outcome::Garbled, deadlineMs, 100);
-    expectWait(late.before(readOfThree, threeRegisters, 11, 110), 100 + deadlineMs, 0);
-    // No count of bytes tells when those are over: the window does.
-    expectWait(late.before(readAt515, twoRegisters, replyLength, 110), 100 + LateReplies::windowMs, 0);
-    expectWait(late.before(readOfThree, threeRegisters, 11, 100 + deadlineMs), 100 + deadlineMs, 0);
+    late.sent(readAt600, twoRegisters, deadlineMs, 0);
+    EXPECT_FALSE(late.mustWait(readAt600, twoRegisters, 120));
+    late.sent(readAt600, twoRegisters, deadlineMs, 120);
+    EXPECT_TRUE(late.mayTake(readAt600, twoRegisters, 130));
+    // The reply taken may have been the first one's: the repeat's may still come.
+    late.came(twoRegisters, 130);
+    EXPECT_TRUE(late.mustWait(readAt510, twoRegisters, 140));
+    late.came(twoRegisters, 150);
+    EXPECT_FALSE(late.mustWait(readAt510, twoRegisters, 150));
+}
+
+TEST(LateRepliesTest, AFrameOfAHeadOwedToSeveralRequestsIsNobodysToTake)
+{
+    LateReplies late;
+    late.sent(readAt600, twoRegisters, deadlineMs, 0);
+    late.sent(readAt510, twoRegisters, deadlineMs, 120);
+    EXPECT_FALSE(late.mayTake(readAt510, twoRegisters, 130));
+    late.came(twoRegisters, 140);
+    // The one frame left may still be the other request's.
+    EXPECT_FALSE(late.mayTake(readAt510, twoRegisters, 150));
+    EXPECT_FALSE(late.mayTake(readAt600, twoRegisters, 150));
+    late.came(twoRegisters, 160);
+    // Every frame owed has come, the request's own among them.
+    EXPECT_FALSE(late.mayTake(readAt510, twoRegisters, 170));
+}
+
+TEST(LateRepliesTest, ASlaveSilentPastItsFirstWindowHoldsNoRequestBack)
+{
+    // Six input reads of a slave that has gone, one after the other.
+    constexpr int inputDeadlineMs = 130;
+    const QByteArray firmwareRead = Frame::readRequest(9, 500, 3);
+    LateReplies late;
+    for (int read = 0; read < 6; ++read)
+        late.sent(readOfThree, threeRegisters, inputDeadlineMs, read * inputDeadlineMs);
+    const int firstWindowMs = LateReplies::windowDeadlines * inputDeadlineMs;
+    EXPECT_TRUE(late.mustWait(firmwareRead, threeRegisters, firstWindowMs - 1));
+    EXPECT_FALSE(late.mustWait(firmwareRead, threeRegisters, firstWindowMs));
+    // Their replies are forgotten: a slave that answers again answers the request it is sent.
+    late.sent(firmwareRead, threeRegisters, inputDeadlineMs, firstWindowMs);
+    EXPECT_TRUE(late.mayTake(firmwareRead, threeRegisters, firstWindowMs + 10));
+}
+
+TEST(LateRepliesTest, ASlaveThatAnswersMeanwhileHasNotFallenSilent)
+{
+    const QByteArray firmwareRead = Frame::readRequest(9, 500, 3);
+    for (const bool answers : {false, true}) {
+        LateReplies late;
+        late.sent(readOfThree, threeRegisters, deadlineMs, 0);
+        late.sent(readOfThree, threeRegisters, deadlineMs, 400);
+        late.sent(readAt510, twoRegisters, deadlineMs, 500);
+        if (answers)
+            late.came(twoRegisters, 510);
+        // Past the first input read's window, within the second's.
+        EXPECT_EQ(late.mustWait(firmwareRead, threeRegisters, windowMs + 10), answers) << answers;
+    }
+}
+
+TEST(LateRepliesTest, ARepeatWithAShorterDeadlineLeavesTheEarlierReplyItsTime)
+{
+    LateReplies late;
+    late.sent(readAt600, twoRegisters, 2500, 2900);
+    late.sent(readAt600, twoRegisters, 60, 5445);
+    late.came(threeRegisters, 5500);
+    const qint64 firstUntilMs = 2900 + LateReplies::windowDeadlines * 2500;
+    EXPECT_TRUE(late.mustWait(readAt510, twoRegisters, 6445));
+    EXPECT_TRUE(late.mustWait(readAt510, twoRegisters, firstUntilMs - 1));
+    EXPECT_FALSE(late.mustWait(readAt510, twoRegisters, firstUntilMs));
+}
+
+TEST(LateRepliesTest, TheBeginningOfAnOwedReplyIsKnown)
+{
+    LateReplies late;
+    late.sent(readAt600, twoRegisters, deadlineMs, 0);
+    EXPECT_TRUE(late.beginsOwedReply(QByteArray::fromHex("09"), 10));
+    EXPECT_TRUE(late.beginsOwedReply(QByteArray::fromHex("090304000102"), 10));
+    EXPECT_FALSE(late.beginsOwedReply(QByteArray::fromHex("090306"), 10));
+    EXPECT_FALSE(late.beginsOwedReply(QByteArray::fromHex("0a03"), 10));
+    EXPECT_FALSE(late.beginsOwedReply(QByteArray(), 10));
 }
 
 } // namespace

@@ -109,6 +109,38 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"BadCrcOfAWrite", hex("091003e800030131"), writeRequest, ReplyCheck::BadCrc}),
     [](const testing::TestParamInfo<ReplyRow>& info) { return std::string(info.param.name); });
 
+// The length of a reply frame, told by as much of its head as has come.
+struct LengthRow
+{
+    const char* name;
+    QByteArray bytes;
+    int expected;
+};
+
+class ReplyLengthTest : public testing::TestWithParam<LengthRow>
+{
+};
+
+TEST_P(ReplyLengthTest, IsToldByTheHead)
+{
+    EXPECT_EQ(ModbusRtuFrame::replyFrameLength(GetParam().bytes), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyLengthTest,
+    testing::Values(LengthRow{"Read", readReply, 11}, LengthRow{"ReadHeadOnly", hex("090304"), 9},
+                    LengthRow{"ReadOfCountZero", hex("090300"), 5}, LengthRow{"Write", writeReply, 8},
+                    LengthRow{"WriteHeadOnly", hex("0910"), 8}, LengthRow{"SlaveIdOnly", hex("09"), -1},
+                    LengthRow{"ReadWithoutByteCount", hex("0903"), -1}, LengthRow{"Empty", QByteArray(), -1},
+                    LengthRow{"Exception", hex("0983027131"), 0}, LengthRow{"OtherFunction", hex("0906"), 0}),
+    [](const testing::TestParamInfo<LengthRow>& info) { return std::string(info.param.name); });
+
+TEST(ModbusRtuFrameTest, HeadOfAReplyIsTheHeadItsRequestGives)
+{
+    EXPECT_EQ(ModbusRtuFrame::headOfReply(readReply), ModbusRtuFrame::replyHead(readRequest));
+    EXPECT_EQ(ModbusRtuFrame::headOfReply(writeReply), ModbusRtuFrame::replyHead(writeRequest));
+}
+
 TEST(ModbusRtuFrameTest, ReadReplyValuesAreHighByteFirst)
 {
     EXPECT_EQ(ModbusRtuFrame::readReplyValues(readReply, 3), (QVector<quint16>{0x3100, 0x00C8, 0x1E05}));
