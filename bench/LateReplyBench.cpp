@@ -6,7 +6,8 @@
 // second (and their share of the first phase's) and the longest gap between
 // two polls (input reads) of each gripper. Then, on a fresh daemon for each
 // id, that id falls silent: the longest gap between two polls of the other
-// gripper, over the seconds before and after.
+// gripper, and between two requests of any kind to it (the probe of the
+// rescan that follows among them), over the seconds before and after.
 //
 // Usage: late_reply_bench [SECONDS] [ROUNDS] [NAME=DAEMON ...]
 // SECONDS a phase (default 25), ROUNDS of each silent id (default 2); without
@@ -139,19 +140,30 @@ private:
     QProcess process;
 };
 
+QString slaveHex(int slaveId)
+{
+    return QStringLiteral("%1").arg(slaveId, 2, 16, QLatin1Char('0'));
+}
+
 // An input read (registers 2000..2002) of the slave: what a poll begins with.
 bool isPollOf(const Request& request, int slaveId)
 {
-    return request.hex.startsWith(QStringLiteral("%1").arg(slaveId, 2, 16, QLatin1Char('0')) + QLatin1String("0307d0"));
+    return request.hex.startsWith(slaveHex(slaveId) + QLatin1String("0307d0"));
 }
 
-// The longest time in the span without a poll of the slave, in seconds.
-double longestGap(const Traffic& traffic, int slaveId)
+// Any request to the slave: a poll, a write of its output, or a probe of a rescan.
+bool isRequestTo(const Request& request, int slaveId)
+{
+    return request.hex.startsWith(slaveHex(slaveId));
+}
+
+// The longest time in the span without a request of the slave that counts, in seconds.
+double longestGap(const Traffic& traffic, int slaveId, bool (*counts)(const Request&, int) = isPollOf)
 {
     double previous = traffic.startMs;
     double longest = 0;
     for (const Request& request : traffic.requests) {
-        if (!isPollOf(request, slaveId))
+        if (!counts(request, slaveId))
             continue;
         longest = std::max(longest, request.ms - previous);
         previous = request.ms;
@@ -217,10 +229,19 @@ bool runHeldBackPhases(const QString& name, const QString& daemonPath, int secon
     return true;
 }
 
+QString secondsList(const std::vector<double>& seconds)
+{
+    QStringList texts;
+    for (double value : seconds)
+        texts.append(QString::number(value, 'f', 2));
+    return texts.join(QStringLiteral(", "));
+}
+
 bool runSilentId(const QString& name, const QString& daemonPath, int silentId, int rounds)
 {
     const int healthyId = silentId == 9 ? 2 : 9;
-    std::vector<double> gaps;
+    std::vector<double> pollGaps;
+    std::vector<double> requestGaps;
     for (int round = 0; round < rounds; ++round) {
         Setup setup(daemonPath);
         if (!setup.started) {
@@ -231,13 +252,15 @@ bool runSilentId(const QString& name, const QString& daemonPath, int silentId, i
         QThread::msleep(beforeSilenceMs);
         setup.simulator.setFault(silentId, QStringLiteral("mute"));
         QThread::msleep(silenceMs);
-        gaps.push_back(longestGap(setup.relay.take(), healthyId));
+        const Traffic traffic = setup.relay.take();
+        pollGaps.push_back(longestGap(traffic, healthyId));
+        requestGaps.push_back(longestGap(traffic, healthyId, isRequestTo));
     }
-    QStringList texts;
-    for (double gap : gaps)
-        texts.append(QString::number(gap, 'f', 2));
-    std::printf("%-10s id %d silent: longest gap between polls of %d: %.2f s (rounds: %s s)\n", qPrintable(name),
-                silentId, healthyId, *std::max_element(gaps.begin(), gaps.end()), qPrintable(texts.join(", ")));
+    std::printf("%-10s id %d silent: longest gap of %d between polls %.2f s (rounds: %s s), between any requests "
+                "%.2f s (rounds: %s s)\n",
+                qPrintable(name), silentId, healthyId, *std::max_element(pollGaps.begin(), pollGaps.end()),
+                qPrintable(secondsList(pollGaps)), *std::max_element(requestGaps.begin(), requestGaps.end()),
+                qPrintable(secondsList(requestGaps)));
     std::fflush(stdout);
     return true;
 }
