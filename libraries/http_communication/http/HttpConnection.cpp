@@ -84,11 +84,13 @@ void HttpConnection::waitForBytesWritten()
     socket->waitForBytesWritten(writeTimeoutMs);
 }
 
-// A request whose body is still coming is not in hand yet.
+// A request whose body is still coming is not in hand yet. The bytes that
+// the system holds are asked for last: it takes a call to the system.
 bool HttpConnection::isWaitingForRequest() const
 {
     const bool requestInHand = response && !response->finished && request && request->complete;
-    return requestTimer->isActive() && !closing && !requestInHand && unsentBytes() == 0;
+    return requestTimer->isActive() && !closing && !requestInHand && unsentBytes() == 0 && unparsed.isEmpty() &&
+           socket->bytesAvailable() == 0;
 }
 
 std::chrono::steady_clock::time_point HttpConnection::waitingSince() const

@@ -86,7 +86,8 @@ public:
 
     // Waits for its client's next request, or the rest of one (idle,
     // trickling, or stuck after a malformed request), with nothing owed to
-    // the client: no request that arrived whole in hand, no answer unsent.
+    // the client: no request in hand, no answer unsent, and no bytes from the
+    // client waiting to be parsed, neither here nor in the system.
     bool isWaitingForRequest() const;
     // When that wait began.
     std::chrono::steady_clock::time_point waitingSince() const;

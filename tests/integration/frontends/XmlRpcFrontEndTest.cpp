@@ -239,6 +239,40 @@ TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen
     }
 }
 
+// 2500 clients at once beyond the daemon's 2048 connections, each with one
+// whole call: a connection whose request waits to be read, in the system or
+// in the daemon, is never closed to make room, so every call is answered, the
+// last ones once the first have gone.
+TEST_F(XmlRpcFrontEndTest, AnswersEveryCallOfABurstBeyondTheConnectionBound)
+{
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "a load test: these connections live on one thread, and ThreadSanitizer's tenfold slowness "
+                    "would be all it measured";
+#endif
+    constexpr int burst = 2500;
+    if (kbx::raiseFileDescriptorLimit() < burst + 200)
+        GTEST_SKIP() << "too few file descriptors";
+    std::atomic<int> answered{0};
+    std::atomic<bool> done{false};
+    // On a thread of its own: the daemon logs every call, and its log is read meanwhile.
+    std::thread burstOfClients([&] {
+        std::vector<std::unique_ptr<RawHttpConnection>> clients;
+        for (int i = 0; i < burst; ++i) {
+            clients.push_back(std::make_unique<RawHttpConnection>(xmlRpcPort(), 30000));
+            clients.back()->send(post(nineIsConnected));
+        }
+        for (const auto& client : clients) {
+            const QByteArray answer = client->receiveUntilClosed();
+            answered += answer.startsWith("HTTP/1.1 200 OK\r\n") && answer.contains("<boolean>0</boolean>") ? 1 : 0;
+        }
+        done = true;
+    });
+    while (!done)
+        daemon.collectLogFor(50);
+    burstOfClients.join();
+    EXPECT_EQ(answered, burst);
+}
+
 TEST(XmlRpcPortTest, ATakenPortEndsTheDaemonWithStatusOneWithoutRunningIt)
 {
     QTcpServer holder;

@@ -318,6 +318,19 @@ TEST_F(HttpHostileClientTest, AtTheBoundTheConnectionIdleLongestMakesRoom)
         EXPECT_TRUE(waitUntil([&] { return idle[i]->isClosedByServer(); })) << i;
         EXPECT_FALSE(idle[i + 1]->isClosedByServer()) << i;
     }
+    // No event runs between the request and the newcomer: the server accepts
+    // before it reads.
+    idle[oldest]->send(post("arrived"));
+    newcomers.push_back(std::make_unique<RawClient>(port()));
+    EXPECT_TRUE(waitUntil([&] { return idle[oldest + 1]->isClosedByServer(); }));
+    bool closed = false;
+    EXPECT_TRUE(waitUntil([&] {
+        closed = idle[oldest]->isClosedByServer();
+        return closed || idle[oldest]->received.endsWith("\r\n\r\narrived");
+    }));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(idle[oldest]->received.endsWith("\r\n\r\narrived")) << idle[oldest]->received.toStdString();
+
     QElapsedTimer clock;
     clock.start();
     HttpTestClient normal(port());
