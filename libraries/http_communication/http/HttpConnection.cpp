@@ -1,5 +1,6 @@
 #include "HttpConnection.h"
 
+#include "HeaderHash.h"
 #include "HttpBodyBudget.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
@@ -10,6 +11,7 @@
 #include <QHostAddress>
 #include <QMetaEnum>
 #include <QTimer>
+#include <cstdint>
 #include <http_parser.h>
 #include <sys/socket.h>
 
@@ -29,6 +31,20 @@ HttpRequest::HttpMethod requestMethodOf(const http_parser& parser)
     bool known = false;
     const int value = QMetaEnum::fromType<HttpRequest::HttpMethod>().keyToValue(name.constData(), &known);
     return static_cast<HttpRequest::HttpMethod>(known ? value : -1);
+}
+
+// The fields of a head from their lines ("name:value"), names in lower case;
+// a later field of a name replaces an earlier one.
+HeaderHash headersFrom(const QByteArray& fieldLines)
+{
+    HeaderHash headers;
+    if (fieldLines.isEmpty())
+        return headers;
+    for (const QByteArray& line : fieldLines.split('\n')) {
+        const int colon = line.indexOf(':');
+        headers.insert(QString::fromUtf8(line.constData(), colon).toLower(), QString::fromUtf8(line.mid(colon + 1)));
+    }
+    return headers;
 }
 
 } // namespace
@@ -127,6 +143,10 @@ void HttpConnection::configureParser()
 {
     parser = std::make_unique<http_parser>();
     http_parser_init(parser.get(), HTTP_REQUEST);
+    // The parser counts the bytes of a head as they arrive, line ends
+    // included, and gives up on a head that grows past the bound. The bound
+    // is one for the process; every connection sets the same.
+    http_parser_set_max_header_size(static_cast<uint32_t>(__maxHeadBytes));
     parser->data = this;
     parserSettings = std::make_unique<http_parser_settings>();
     http_parser_settings_init(parserSettings.get());
@@ -326,17 +346,6 @@ void HttpConnection::updateWriteCount(qint64 count)
     emit allBytesWritten();
 }
 
-// A header's name and value may each arrive in several pieces; the next
-// name after a value (even an empty one) begins a new header.
-void HttpConnection::storePendingHeader()
-{
-    if (!pendingHeaderName.isEmpty())
-        headers.insert(pendingHeaderName.toLower(), pendingHeaderValue);
-    pendingHeaderName.clear();
-    pendingHeaderValue.clear();
-    pendingHeaderHasValue = false;
-}
-
 // Each request gets its own response, which becomes the connection's parent.
 // An earlier response that has already ended has nothing more to do on a
 // kept-alive connection, so it goes now rather than when the peer leaves.
@@ -417,51 +426,45 @@ HttpConnection* HttpConnection::connectionOf(http_parser* parser)
 int HttpConnection::messageBegin(http_parser* parser)
 {
     HttpConnection* connection = connectionOf(parser);
-    connection->headers.clear();
+    connection->fieldLines.clear();
+    connection->fieldHasValue = false;
     connection->targetBytes.clear();
     connection->targetBytes.reserve(targetReserve);
     connection->bodyBytesReceived = 0;
-    connection->headBytes = 0;
     if (connection->request)
         connection->request->deleteLater();
     connection->request = new HttpRequest(connection);
     return 0;
 }
 
-// A head beyond the bound stops the parser, as a malformed request does.
-bool HttpConnection::countHeadBytes(size_t length)
-{
-    headBytes += static_cast<qint64>(length);
-    return headBytes <= __maxHeadBytes;
-}
-
 int HttpConnection::url(http_parser* parser, const char* at, size_t length)
 {
-    HttpConnection* connection = connectionOf(parser);
-    if (!connection->countHeadBytes(length))
-        return -1;
-    connection->targetBytes.append(at, static_cast<int>(length));
+    connectionOf(parser)->targetBytes.append(at, static_cast<int>(length));
     return 0;
 }
 
+// A field's name and value may each arrive in several pieces; the next name
+// after a value (even an empty one) begins a new field. Neither holds a line
+// end, and a name no colon.
 int HttpConnection::headerField(http_parser* parser, const char* at, size_t length)
 {
     HttpConnection* connection = connectionOf(parser);
-    if (!connection->countHeadBytes(length))
-        return -1;
-    if (connection->pendingHeaderHasValue)
-        connection->storePendingHeader();
-    connection->pendingHeaderName.append(QString::fromUtf8(at, static_cast<int>(length)));
+    if (connection->fieldHasValue) {
+        connection->fieldLines.append('\n');
+        connection->fieldHasValue = false;
+    }
+    connection->fieldLines.append(at, static_cast<int>(length));
     return 0;
 }
 
 int HttpConnection::headerValue(http_parser* parser, const char* at, size_t length)
 {
     HttpConnection* connection = connectionOf(parser);
-    if (!connection->countHeadBytes(length))
-        return -1;
-    connection->pendingHeaderValue.append(QString::fromUtf8(at, static_cast<int>(length)));
-    connection->pendingHeaderHasValue = true;
+    if (!connection->fieldHasValue) {
+        connection->fieldLines.append(':');
+        connection->fieldHasValue = true;
+    }
+    connection->fieldLines.append(at, static_cast<int>(length));
     return 0;
 }
 
@@ -481,8 +484,8 @@ int HttpConnection::headersComplete(http_parser* parser)
     if (http_parser_parse_url(target.constData(), static_cast<size_t>(target.size()), parser->method == HTTP_CONNECT,
                               &parts) == 0)
         request->requestUrl = createUrl(target, parts);
-    connection->storePendingHeader();
-    request->requestHeaders = connection->headers;
+    request->requestHeaders = headersFrom(connection->fieldLines);
+    connection->fieldLines.clear();
     request->requestRemoteAddress = connection->socket->peerAddress().toString();
     connection->beginResponse();
     if (connection->declaresOversizedBody()) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "HeaderHash.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "qt/TcpInput.h"
@@ -48,8 +47,9 @@ class HttpConnection : public QObject
 public:
     // A body that grows past this is refused with 413 and the connection is closed.
     static constexpr qint64 __maxRequestBodySize = 4 * 1024 * 1024;
-    // The request line and headers of a request, at most; a longer head is
-    // treated as malformed.
+    // The head of a request, at most, counted in the bytes that arrive: request
+    // line, field lines and their line ends. A longer head is treated as
+    // malformed.
     static constexpr qint64 __maxHeadBytes = 8 * 1024;
     // Bytes read from the network at once, at most, except while a stored body
     // is read: it may come in one read of its size.
@@ -131,8 +131,6 @@ private:
     // Reserves the body of a request that stores it; false when it does not fit now.
     bool reserveBody();
     void waitForBodyBudget();
-    bool countHeadBytes(size_t length);
-    void storePendingHeader();
     void beginResponse();
     bool declaresOversizedBody() const;
     void refuseOversizedBody();
@@ -162,11 +160,12 @@ private:
     // The response of the latest request; it is this connection's Qt parent.
     HttpResponse* response = nullptr;
     QByteArray targetBytes;
-    HeaderHash headers;
-    QString pendingHeaderName;
-    QString pendingHeaderValue;
-    bool pendingHeaderHasValue = false;
-    qint64 headBytes = 0;
+    // The header fields of the head being parsed, as they arrive: each name,
+    // a colon and its value, and a line end between fields. A head of
+    // thousands of tiny fields takes its bytes, not an entry of a table
+    // each, until it is complete.
+    QByteArray fieldLines;
+    bool fieldHasValue = false;
     qint64 bodyBytesReceived = 0;
     QByteArray unparsed;
     qint64 readLimit = __readBufferSize;

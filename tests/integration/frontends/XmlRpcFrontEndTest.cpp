@@ -3,6 +3,7 @@
 // faults when no gripper comes.
 #include "DaemonProcess.h"
 #include "Eventually.h"
+#include "KernelQueues.h"
 #include "PythonXmlRpcClient.h"
 #include "QtPrinters.h"
 #include "RawClient.h"
@@ -25,6 +26,10 @@
 namespace {
 
 constexpr int exitTimeoutMs = 10000;
+// The daemon's resident memory, at most, whatever clients send (README, Limits).
+constexpr qint64 memoryBoundKiB = 256 * 1000;
+// What its 2048 connections may leave it holding, for the next crowd, once they have gone.
+constexpr qint64 connectionsMemoryKiB = 65 * 1000;
 
 const QByteArray nineIsConnected = methodCall("isGripperConnected", param("<i4>9</i4>"));
 
@@ -62,6 +67,21 @@ protected:
     QList<int> ports = freeTcpPorts(2);
     DaemonProcess daemon{portArguments(ports)};
 };
+
+// The head of a request that never ends: the request line and 4000 empty
+// fields of two letters (19 KB), of as many names as two letters make.
+QByteArray unfinishedHeadOfTinyFields()
+{
+    const QByteArray letters = "abcdefghijklmnopqrstuvwxyz0123456789!#$%&'*+-.^_`|~";
+    QByteArray head = "GET / HTTP/1.1\r\n";
+    for (int field = 0; field < 4000; ++field) {
+        const int name = field % (letters.size() * letters.size());
+        head += letters[name / letters.size()];
+        head += letters[name % letters.size()];
+        head += ":\r\n";
+    }
+    return head;
+}
 
 const QRegularExpression notFound(QStringLiteral(
     "^HTTP/1\\.1 404 Not Found\r\nContent-Length: 0\r\nConnection: keep-alive\r\nDate: [^\r]*\r\n\r\n$"));
@@ -224,7 +244,7 @@ TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen
         answerTimes.push_back(clock.elapsed());
         EXPECT_TRUE(answer.contains("<boolean>0</boolean>")) << round << ": " << answer.left(300).constData();
         if (!sanitized) {
-            EXPECT_LT(daemon.residentKilobytes(), 256 * 1000) << round;
+            EXPECT_LT(daemon.residentKilobytes(), memoryBoundKiB) << round;
         }
         clients.clear();
         EXPECT_TRUE(eventually([&] { return daemon.openSockets() == socketsBefore; }, crowdTimeoutMs))
@@ -235,7 +255,7 @@ TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen
     EXPECT_LT(sorted[sorted.size() / 2], answerMs)
         << "ms a round: " << answerTimes[0] << ", " << answerTimes[1] << ", " << answerTimes[2];
     if (!sanitized) {
-        EXPECT_LT(daemon.residentKilobytes() - residentBefore, 65 * 1000) << "KiB before: " << residentBefore;
+        EXPECT_LT(daemon.residentKilobytes() - residentBefore, connectionsMemoryKiB) << "KiB before: " << residentBefore;
     }
 }
 
@@ -271,6 +291,34 @@ TEST_F(XmlRpcFrontEndTest, AnswersEveryCallOfABurstBeyondTheConnectionBound)
         daemon.collectLogFor(50);
     burstOfClients.join();
     EXPECT_EQ(answered, burst);
+}
+
+// 2048 clients each send the head of a request with 4000 empty fields of two
+// letters and never finish it: a head is bounded by the bytes that arrive, so
+// the daemon gives up on each past 8 KiB. It stays under its memory bound,
+// and once the clients have gone it holds no more than its connections may.
+TEST_F(XmlRpcFrontEndTest, UnfinishedHeadsOfThousandsOfTinyFieldsStayWithinTheMemoryBound)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the memory of an instrumented daemon is the sanitizer's";
+#endif
+    constexpr int clients = 2048;
+    if (kbx::raiseFileDescriptorLimit() < clients + 200)
+        GTEST_SKIP() << "too few file descriptors";
+    const int socketsBefore = daemon.openSockets();
+    const qint64 residentBefore = daemon.residentKilobytes();
+    const QByteArray head = unfinishedHeadOfTinyFields();
+    std::vector<std::unique_ptr<RawHttpConnection>> heads;
+    for (int i = 0; i < clients; ++i) {
+        heads.push_back(std::make_unique<RawHttpConnection>(xmlRpcPort()));
+        heads.back()->send(head);
+    }
+    EXPECT_TRUE(eventually([&] { return kernelReceiveQueues(static_cast<quint16>(xmlRpcPort())) == 0; }, 10000))
+        << "the daemon has not read all heads";
+    EXPECT_LT(daemon.peakResidentKilobytes(), memoryBoundKiB);
+    heads.clear();
+    EXPECT_TRUE(eventually([&] { return daemon.openSockets() <= socketsBefore; }, 10000));
+    EXPECT_LT(daemon.residentKilobytes() - residentBefore, connectionsMemoryKiB) << "KiB before: " << residentBefore;
 }
 
 TEST(XmlRpcPortTest, ATakenPortEndsTheDaemonWithStatusOneWithoutRunningIt)
