@@ -31,6 +31,11 @@ class HttpBodyBudget;
 // reading is held back by TCP. Nothing after a request whose answer closes
 // the connection is parsed.
 //
+// A bounded share of the event loop: one read of the network and at most
+// __requestsPerTurn requests a turn, so that a client pipelining thousands
+// of requests does not hold up the others; what it sent beyond them waits
+// for the next turn. Each request costs the same, however many follow it.
+//
 // The socket is unbuffered (TcpListener): bytes are read only when the
 // connection is ready for them. A client that shuts down its sending side
 // after its requests still gets every answer: the connection closes once the
@@ -54,6 +59,8 @@ public:
     // Bytes read from the network at once, at most, except while a stored body
     // is read: it may come in one read of its size.
     static constexpr qint64 __readBufferSize = 64 * 1024;
+    // Requests parsed in one turn of the event loop, at most.
+    static constexpr int __requestsPerTurn = 16;
     // Answers not yet sent beyond which the next request waits.
     static constexpr qint64 __maxUnsentBytes = 64 * 1024;
     // A connection that has not completed a request this long after it opened,
@@ -107,14 +114,19 @@ private slots:
     void invalidateRequest();
     void updateWriteCount(qint64 count);
     // Goes on parsing after a wait for an answer, for the client to take its
-    // answers or for the body budget.
+    // answers, for the body budget or for the next turn.
     void resumeParsing();
+    // Resumes parsing in a later turn of the event loop, once.
+    void scheduleResume();
     void onRequestTimeout();
 
 private:
     void configureParser();
     // Parses the bytes not yet parsed; keeps those after a pause.
     void executeParser();
+    // Parses on in a later turn when the client's bytes, or the end of its
+    // input, wait in the system.
+    void readOnInNextTurn();
     // Nothing more to read for now: the client may have ended its input, or gone.
     void takeEndOfInput(TcpInput::State input);
     void closeOnceSent();
@@ -167,8 +179,12 @@ private:
     QByteArray fieldLines;
     bool fieldHasValue = false;
     qint64 bodyBytesReceived = 0;
+    // Bytes read and not yet parsed: those from unparsedOffset on.
     QByteArray unparsed;
+    int unparsedOffset = 0;
     qint64 readLimit = __readBufferSize;
+    int requestsThisTurn = 0;
+    bool resumeScheduled = false;
     // Written by responses, not yet handed to the socket.
     QByteArray output;
     // The parser runs: a nested event loop of a callback must not run it again.
