@@ -13,7 +13,7 @@
 // fixtures, never run by ctest.
 
 #include "DaemonOnToolPort.h"
-#include "KernelSendQueue.h"
+#include "KernelQueues.h"
 #include "SilentWebSocketClient.h"
 
 #include <QElapsedTimer>

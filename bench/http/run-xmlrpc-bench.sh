@@ -6,21 +6,25 @@
 # connection that the server closes. The daemon runs without grippers. The
 # last column is the growth of the kernel's TcpExtListenOverflows counter
 # (system-wide) during the measurement: connections the listen queue dropped.
+# Given the gripper_driver of another build (an earlier revision, for one), the
+# script measures it too, as "other", right after this tree's daemon.
 #
-#     bench/http/run-xmlrpc-bench.sh [seconds per measurement, default 3]
+#     bench/http/run-xmlrpc-bench.sh [seconds per measurement, default 3] [gripper_driver]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 seconds=${1:-3}
+other=${2:-}
 source bench/http/bench-servers.sh
 
 free_port() {
     /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# start_daemon <gripper_driver>
 start_daemon() {
     port=$(free_port)
-    (cd "$work" && exec "$root/build/gripper_driver/gripper_driver" -p "$(free_port)" --xp "$port" 2> daemon.log) &
+    (cd "$work" && exec "$1" -p "$(free_port)" --xp "$port" 2> daemon.log) &
     server_pid=$!
     until (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; do sleep 0.1; done
 }
@@ -42,9 +46,14 @@ measure() {
 
 echo "Each measurement: $seconds s on $(nproc) CPUs; latencies in microseconds."
 printf '%-8s %7s %10s %8s %8s %8s %9s\n' server clients 'requests/s' p50 p99 failed overflows
-start_daemon
+start_daemon "$root/build/gripper_driver/gripper_driver"
 measure daemon
 stop_server
+if [[ -n $other ]]; then
+    start_daemon "$(realpath "$other")"
+    measure other
+    stop_server
+fi
 start_server "$work/abyss" xmlrpc
 measure abyss
 stop_server

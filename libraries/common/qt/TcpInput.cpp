@@ -20,6 +20,11 @@ State stateOf(const QAbstractSocket& socket)
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? State::Open : State::Reset;
 }
 
+bool hasInput(const QAbstractSocket& socket)
+{
+    return socket.bytesAvailable() > 0 || stateOf(socket) != State::Open;
+}
+
 Received read(QAbstractSocket& socket, qint64 limit)
 {
     const qint64 available = socket.bytesAvailable();

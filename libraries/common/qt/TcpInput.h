@@ -32,6 +32,8 @@ struct Received
 // Looks without reading. The system reports a reset once: afterwards the
 // input looks ended.
 State stateOf(const QAbstractSocket& socket);
+// Whether a read would take something now: bytes, or how the input ended.
+bool hasInput(const QAbstractSocket& socket);
 // Up to limit bytes of what has arrived, or, when none has, how the input stands.
 Received read(QAbstractSocket& socket, qint64 limit);
 

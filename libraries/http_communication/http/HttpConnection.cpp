@@ -1,5 +1,6 @@
 #include "HttpConnection.h"
 
+#include "HeaderHash.h"
 #include "HttpBodyBudget.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
@@ -10,6 +11,7 @@
 #include <QHostAddress>
 #include <QMetaEnum>
 #include <QTimer>
+#include <cstdint>
 #include <http_parser.h>
 #include <sys/socket.h>
 
@@ -29,6 +31,20 @@ HttpRequest::HttpMethod requestMethodOf(const http_parser& parser)
     bool known = false;
     const int value = QMetaEnum::fromType<HttpRequest::HttpMethod>().keyToValue(name.constData(), &known);
     return static_cast<HttpRequest::HttpMethod>(known ? value : -1);
+}
+
+// The fields of a head from their lines ("name:value"), names in lower case;
+// a later field of a name replaces an earlier one.
+HeaderHash headersFrom(const QByteArray& fieldLines)
+{
+    HeaderHash headers;
+    if (fieldLines.isEmpty())
+        return headers;
+    for (const QByteArray& line : fieldLines.split('\n')) {
+        const int colon = line.indexOf(':');
+        headers.insert(QString::fromUtf8(line.constData(), colon).toLower(), QString::fromUtf8(line.mid(colon + 1)));
+    }
+    return headers;
 }
 
 } // namespace
@@ -53,7 +69,7 @@ HttpConnection::HttpConnection(QAbstractSocket* socket, QObject* parent, std::sh
     });
     // Queued, as every resumption: a handler that flushes or ends a response
     // must not find the next request parsed inside that call.
-    connect(socket, &QAbstractSocket::bytesWritten, this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
+    connect(socket, &QAbstractSocket::bytesWritten, this, &HttpConnection::scheduleResume);
     requestTimer->setSingleShot(true);
     connect(requestTimer, &QTimer::timeout, this, &HttpConnection::onRequestTimeout);
     startWaitingForClient();
@@ -62,10 +78,12 @@ HttpConnection::HttpConnection(QAbstractSocket* socket, QObject* parent, std::sh
 HttpConnection::~HttpConnection() = default;
 
 // A response may still write while its request ends because the peer has
-// gone; the bytes then have nowhere to go.
+// gone; the bytes then have nowhere to go. A socket whose peer has reset the
+// connection is no longer valid from the write that found it out: it
+// closes once the turn ends, and meanwhile takes nothing more.
 void HttpConnection::write(const QByteArray& data)
 {
-    if (!socket->isOpen())
+    if (!socket->isValid())
         return;
     if (output.isEmpty())
         QMetaObject::invokeMethod(this, &HttpConnection::sendOutput, Qt::QueuedConnection);
@@ -84,11 +102,13 @@ void HttpConnection::waitForBytesWritten()
     socket->waitForBytesWritten(writeTimeoutMs);
 }
 
-// A request whose body is still coming is not in hand yet.
+// A request whose body is still coming is not in hand yet. The bytes that
+// the system holds are asked for last: it takes a call to the system.
 bool HttpConnection::isWaitingForRequest() const
 {
     const bool requestInHand = response && !response->finished && request && request->complete;
-    return requestTimer->isActive() && !closing && !requestInHand && unsentBytes() == 0;
+    return requestTimer->isActive() && !closing && !requestInHand && unsentBytes() == 0 && unparsed.isEmpty() &&
+           socket->bytesAvailable() == 0;
 }
 
 std::chrono::steady_clock::time_point HttpConnection::waitingSince() const
@@ -106,7 +126,7 @@ void HttpConnection::abort()
 // reports only the rest, so what went at once is counted as written here.
 void HttpConnection::sendOutput()
 {
-    if (output.isEmpty() || !socket->isOpen())
+    if (output.isEmpty() || !socket->isValid())
         return;
     QByteArray data;
     data.swap(output);
@@ -125,6 +145,10 @@ void HttpConnection::configureParser()
 {
     parser = std::make_unique<http_parser>();
     http_parser_init(parser.get(), HTTP_REQUEST);
+    // The parser counts the bytes of a head as they arrive, line ends
+    // included, and gives up on a head that grows past the bound. The bound
+    // is one for the process; every connection sets the same.
+    http_parser_set_max_header_size(static_cast<uint32_t>(__maxHeadBytes));
     parser->data = this;
     parserSettings = std::make_unique<http_parser_settings>();
     http_parser_settings_init(parserSettings.get());
@@ -141,6 +165,10 @@ void HttpConnection::configureParser()
 // parser waits, nothing is read: the pass that runs the callback reads on once
 // it returns, unless the parser waits by then, and a resumption reads on
 // after a wait. Only a client that has gone is noticed meanwhile.
+//
+// One turn parses what is left of the last read, then reads once: what is
+// still to come is read in a later turn, after the other connections have had
+// theirs.
 void HttpConnection::parseRequest()
 {
     if (lingering) {
@@ -152,17 +180,35 @@ void HttpConnection::parseRequest()
             abort();
         return;
     }
+    requestsThisTurn = 0;
+    bool readThisTurn = false;
     while (!closing && HTTP_PARSER_ERRNO(parser.get()) != HPE_PAUSED) {
         if (unparsed.isEmpty()) {
+            if (readThisTurn) {
+                readOnInNextTurn();
+                return;
+            }
             const TcpInput::Received received = TcpInput::read(*socket, readLimit);
             if (received.bytes.isEmpty()) {
                 takeEndOfInput(received.state);
                 return;
             }
             unparsed = received.bytes;
+            readThisTurn = true;
         }
         executeParser();
     }
+    if (requestsThisTurn >= __requestsPerTurn)
+        scheduleResume();
+}
+
+// A read makes the socket report what arrives after it, bytes or the end of
+// the input. What it reported while a handler of this turn waited in a nested
+// event loop, after the read, it does not report again.
+void HttpConnection::readOnInNextTurn()
+{
+    if (TcpInput::hasInput(*socket))
+        QMetaObject::invokeMethod(this, &HttpConnection::parseRequest, Qt::QueuedConnection);
 }
 
 // Reached only between requests, or within one: every request that arrived
@@ -211,17 +257,21 @@ void HttpConnection::dropInput()
 }
 
 // A malformed request leaves the parser in its error state: it consumes
-// nothing more, and later bytes are dropped until the peer closes.
+// nothing more, and later bytes are dropped until the peer closes. After a
+// pause the parser goes on from where it stopped: the bytes before are
+// dropped together once all are parsed, not request by request.
 void HttpConnection::executeParser()
 {
     parsing = true;
-    const size_t parsed = http_parser_execute(parser.get(), parserSettings.get(), unparsed.constData(),
-                                              static_cast<size_t>(unparsed.size()));
+    const size_t parsed =
+        http_parser_execute(parser.get(), parserSettings.get(), unparsed.constData() + unparsedOffset,
+                            static_cast<size_t>(unparsed.size() - unparsedOffset));
     parsing = false;
-    if (HTTP_PARSER_ERRNO(parser.get()) == HPE_PAUSED)
-        unparsed.remove(0, static_cast<int>(parsed));
-    else
+    unparsedOffset += static_cast<int>(parsed);
+    if (HTTP_PARSER_ERRNO(parser.get()) != HPE_PAUSED || unparsedOffset >= unparsed.size()) {
         unparsed.clear();
+        unparsedOffset = 0;
+    }
 }
 
 bool HttpConnection::isReadyForNextRequest() const
@@ -231,19 +281,31 @@ bool HttpConnection::isReadyForNextRequest() const
 
 void HttpConnection::resumeParsing()
 {
+    resumeScheduled = false;
     if (parsing || closing || HTTP_PARSER_ERRNO(parser.get()) != HPE_PAUSED)
         return;
     if (waitingForBodyBudget) {
         if (!reserveBody())
             return;
         waitingForBodyBudget = false;
-        disconnect(bodyBudget.get(), &HttpBodyBudget::released, this, &HttpConnection::resumeParsing);
+        disconnect(bodyBudget.get(), &HttpBodyBudget::released, this, &HttpConnection::scheduleResume);
         startWaitingForClient();
     } else if (!isReadyForNextRequest()) {
         return;
     }
     http_parser_pause(parser.get(), 0);
     parseRequest();
+}
+
+// Queued, as every resumption: a handler that flushes or ends a response must
+// not find the next request parsed inside that call. Once: however many
+// reasons to resume come in a turn, the connection parses one more turn.
+void HttpConnection::scheduleResume()
+{
+    if (resumeScheduled)
+        return;
+    resumeScheduled = true;
+    QMetaObject::invokeMethod(this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
 }
 
 // The time-out counts while the client owes the server a request; an answer
@@ -257,7 +319,7 @@ void HttpConnection::responseDone()
         return;
     }
     sendOutput();
-    QMetaObject::invokeMethod(this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
+    scheduleResume();
 }
 
 void HttpConnection::startWaitingForClient()
@@ -278,15 +340,17 @@ void HttpConnection::onRequestTimeout()
 }
 
 // Answers the system would take, or bytes of the client that the connection
-// is ready to read: the server was held elsewhere when they came. A parser
+// is ready to parse: the server was held elsewhere when they came. A parser
 // that waits for the client to take its answers, or that has given up on a
-// malformed request, reads nothing.
+// malformed request, parses nothing; one that waits for its next turn does.
 bool HttpConnection::isServerBehind()
 {
     sendOutput();
     if (socket->bytesToWrite() > 0 && socket->flush())
         return true;
-    return HTTP_PARSER_ERRNO(parser.get()) == HPE_OK && socket->bytesAvailable() > 0;
+    const enum http_errno state = HTTP_PARSER_ERRNO(parser.get());
+    const bool readyToParse = state == HPE_OK || (state == HPE_PAUSED && isReadyForNextRequest());
+    return readyToParse && (!unparsed.isEmpty() || socket->bytesAvailable() > 0);
 }
 
 void HttpConnection::onSocketDisconnectedWithDelete()
@@ -302,6 +366,7 @@ void HttpConnection::onSocketDisconnected()
     closing = true;
     requestTimer->stop();
     unparsed.clear();
+    unparsedOffset = 0;
     output.clear();
     invalidateRequest();
     emit connectionClosed();
@@ -322,17 +387,6 @@ void HttpConnection::updateWriteCount(qint64 count)
     bytesQueued = 0;
     bytesConfirmed = 0;
     emit allBytesWritten();
-}
-
-// A header's name and value may each arrive in several pieces; the next
-// name after a value (even an empty one) begins a new header.
-void HttpConnection::storePendingHeader()
-{
-    if (!pendingHeaderName.isEmpty())
-        headers.insert(pendingHeaderName.toLower(), pendingHeaderValue);
-    pendingHeaderName.clear();
-    pendingHeaderValue.clear();
-    pendingHeaderHasValue = false;
 }
 
 // Each request gets its own response, which becomes the connection's parent.
@@ -403,7 +457,7 @@ void HttpConnection::waitForBodyBudget()
 {
     waitingForBodyBudget = true;
     requestTimer->stop();
-    connect(bodyBudget.get(), &HttpBodyBudget::released, this, &HttpConnection::resumeParsing, Qt::QueuedConnection);
+    connect(bodyBudget.get(), &HttpBodyBudget::released, this, &HttpConnection::scheduleResume);
     http_parser_pause(parser.get(), 1);
 }
 
@@ -415,51 +469,45 @@ HttpConnection* HttpConnection::connectionOf(http_parser* parser)
 int HttpConnection::messageBegin(http_parser* parser)
 {
     HttpConnection* connection = connectionOf(parser);
-    connection->headers.clear();
+    connection->fieldLines.clear();
+    connection->fieldHasValue = false;
     connection->targetBytes.clear();
     connection->targetBytes.reserve(targetReserve);
     connection->bodyBytesReceived = 0;
-    connection->headBytes = 0;
     if (connection->request)
         connection->request->deleteLater();
     connection->request = new HttpRequest(connection);
     return 0;
 }
 
-// A head beyond the bound stops the parser, as a malformed request does.
-bool HttpConnection::countHeadBytes(size_t length)
-{
-    headBytes += static_cast<qint64>(length);
-    return headBytes <= __maxHeadBytes;
-}
-
 int HttpConnection::url(http_parser* parser, const char* at, size_t length)
 {
-    HttpConnection* connection = connectionOf(parser);
-    if (!connection->countHeadBytes(length))
-        return -1;
-    connection->targetBytes.append(at, static_cast<int>(length));
+    connectionOf(parser)->targetBytes.append(at, static_cast<int>(length));
     return 0;
 }
 
+// A field's name and value may each arrive in several pieces; the next name
+// after a value (even an empty one) begins a new field. Neither holds a line
+// end, and a name no colon.
 int HttpConnection::headerField(http_parser* parser, const char* at, size_t length)
 {
     HttpConnection* connection = connectionOf(parser);
-    if (!connection->countHeadBytes(length))
-        return -1;
-    if (connection->pendingHeaderHasValue)
-        connection->storePendingHeader();
-    connection->pendingHeaderName.append(QString::fromUtf8(at, static_cast<int>(length)));
+    if (connection->fieldHasValue) {
+        connection->fieldLines.append('\n');
+        connection->fieldHasValue = false;
+    }
+    connection->fieldLines.append(at, static_cast<int>(length));
     return 0;
 }
 
 int HttpConnection::headerValue(http_parser* parser, const char* at, size_t length)
 {
     HttpConnection* connection = connectionOf(parser);
-    if (!connection->countHeadBytes(length))
-        return -1;
-    connection->pendingHeaderValue.append(QString::fromUtf8(at, static_cast<int>(length)));
-    connection->pendingHeaderHasValue = true;
+    if (!connection->fieldHasValue) {
+        connection->fieldLines.append(':');
+        connection->fieldHasValue = true;
+    }
+    connection->fieldLines.append(at, static_cast<int>(length));
     return 0;
 }
 
@@ -479,8 +527,8 @@ int HttpConnection::headersComplete(http_parser* parser)
     if (http_parser_parse_url(target.constData(), static_cast<size_t>(target.size()), parser->method == HTTP_CONNECT,
                               &parts) == 0)
         request->requestUrl = createUrl(target, parts);
-    connection->storePendingHeader();
-    request->requestHeaders = connection->headers;
+    request->requestHeaders = headersFrom(connection->fieldLines);
+    connection->fieldLines.clear();
     request->requestRemoteAddress = connection->socket->peerAddress().toString();
     connection->beginResponse();
     if (connection->declaresOversizedBody()) {
@@ -518,7 +566,7 @@ int HttpConnection::messageComplete(http_parser* parser)
     emit connection->request->end();
     if (connection->closing)
         return -1;
-    if (!connection->isReadyForNextRequest())
+    if (!connection->isReadyForNextRequest() || ++connection->requestsThisTurn >= __requestsPerTurn)
         http_parser_pause(parser, 1);
     return 0;
 }

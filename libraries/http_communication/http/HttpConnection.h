@@ -1,6 +1,5 @@
 #pragma once
 
-#include "HeaderHash.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "qt/TcpInput.h"
@@ -32,6 +31,11 @@ class HttpBodyBudget;
 // reading is held back by TCP. Nothing after a request whose answer closes
 // the connection is parsed.
 //
+// A bounded share of the event loop: one read of the network and at most
+// __requestsPerTurn requests a turn, so that a client pipelining thousands
+// of requests does not hold up the others; what it sent beyond them waits
+// for the next turn. Each request costs the same, however many follow it.
+//
 // The socket is unbuffered (TcpListener): bytes are read only when the
 // connection is ready for them. A client that shuts down its sending side
 // after its requests still gets every answer: the connection closes once the
@@ -48,12 +52,15 @@ class HttpConnection : public QObject
 public:
     // A body that grows past this is refused with 413 and the connection is closed.
     static constexpr qint64 __maxRequestBodySize = 4 * 1024 * 1024;
-    // The request line and headers of a request, at most; a longer head is
-    // treated as malformed.
+    // The head of a request, at most, counted in the bytes that arrive: request
+    // line, field lines and their line ends. A longer head is treated as
+    // malformed.
     static constexpr qint64 __maxHeadBytes = 8 * 1024;
     // Bytes read from the network at once, at most, except while a stored body
     // is read: it may come in one read of its size.
     static constexpr qint64 __readBufferSize = 64 * 1024;
+    // Requests parsed in one turn of the event loop, at most.
+    static constexpr int __requestsPerTurn = 16;
     // Answers not yet sent beyond which the next request waits.
     static constexpr qint64 __maxUnsentBytes = 64 * 1024;
     // A connection that has not completed a request this long after it opened,
@@ -86,7 +93,8 @@ public:
 
     // Waits for its client's next request, or the rest of one (idle,
     // trickling, or stuck after a malformed request), with nothing owed to
-    // the client: no request that arrived whole in hand, no answer unsent.
+    // the client: no request in hand, no answer unsent, and no bytes from the
+    // client waiting to be parsed, neither here nor in the system.
     bool isWaitingForRequest() const;
     // When that wait began.
     std::chrono::steady_clock::time_point waitingSince() const;
@@ -106,14 +114,19 @@ private slots:
     void invalidateRequest();
     void updateWriteCount(qint64 count);
     // Goes on parsing after a wait for an answer, for the client to take its
-    // answers or for the body budget.
+    // answers, for the body budget or for the next turn.
     void resumeParsing();
+    // Resumes parsing in a later turn of the event loop, once.
+    void scheduleResume();
     void onRequestTimeout();
 
 private:
     void configureParser();
     // Parses the bytes not yet parsed; keeps those after a pause.
     void executeParser();
+    // Parses on in a later turn when the client's bytes, or the end of its
+    // input, wait in the system.
+    void readOnInNextTurn();
     // Nothing more to read for now: the client may have ended its input, or gone.
     void takeEndOfInput(TcpInput::State input);
     void closeOnceSent();
@@ -130,8 +143,6 @@ private:
     // Reserves the body of a request that stores it; false when it does not fit now.
     bool reserveBody();
     void waitForBodyBudget();
-    bool countHeadBytes(size_t length);
-    void storePendingHeader();
     void beginResponse();
     bool declaresOversizedBody() const;
     void refuseOversizedBody();
@@ -161,14 +172,19 @@ private:
     // The response of the latest request; it is this connection's Qt parent.
     HttpResponse* response = nullptr;
     QByteArray targetBytes;
-    HeaderHash headers;
-    QString pendingHeaderName;
-    QString pendingHeaderValue;
-    bool pendingHeaderHasValue = false;
-    qint64 headBytes = 0;
+    // The header fields of the head being parsed, as they arrive: each name,
+    // a colon and its value, and a line end between fields. A head of
+    // thousands of tiny fields takes its bytes, not an entry of a table
+    // each, until it is complete.
+    QByteArray fieldLines;
+    bool fieldHasValue = false;
     qint64 bodyBytesReceived = 0;
+    // Bytes read and not yet parsed: those from unparsedOffset on.
     QByteArray unparsed;
+    int unparsedOffset = 0;
     qint64 readLimit = __readBufferSize;
+    int requestsThisTurn = 0;
+    bool resumeScheduled = false;
     // Written by responses, not yet handed to the socket.
     QByteArray output;
     // The parser runs: a nested event loop of a callback must not run it again.

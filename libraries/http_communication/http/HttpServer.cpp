@@ -89,11 +89,13 @@ void HttpServer::addConnection(QAbstractSocket* socket)
     });
 }
 
+// Whether a connection waits is asked only of one that has waited longer
+// than the longest found so far: the question may take a call to the system.
 HttpConnection* HttpServer::longestWaitingConnection() const
 {
     HttpConnection* longest = nullptr;
     for (HttpConnection* connection : openConnections) {
-        if (connection->isWaitingForRequest() && (!longest || connection->waitingSince() < longest->waitingSince()))
+        if ((!longest || connection->waitingSince() < longest->waitingSince()) && connection->isWaitingForRequest())
             longest = connection;
     }
     return longest;

@@ -28,8 +28,9 @@ class HttpConnection;
 // At the bound, a new client takes the place of the connection that has
 // waited longest for a request from its client (idle, trickling, or stuck
 // after a malformed request): that one is closed. A connection with a request
-// in hand or an answer unsent is never closed for room; while every
-// connection has one, new clients wait in the listen backlog.
+// in hand, bytes of a request not yet parsed (here or still in the system) or
+// an answer unsent is never closed for room; while every connection has one,
+// new clients wait in the listen backlog.
 class HttpServer : public QObject
 {
     Q_OBJECT

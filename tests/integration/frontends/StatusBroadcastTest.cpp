@@ -4,7 +4,7 @@
 #include "GripperStatusBroadcaster.h"
 #include "GripperStatusDtoFactory.h"
 #include "GrippersStatusDtoFactory.h"
-#include "KernelSendQueue.h"
+#include "KernelQueues.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "SilentWebSocketClient.h"

@@ -1,8 +1,10 @@
 // The daemon's XML-RPC port without grippers: its start and stop, the HTTP
-// answers, hostile bodies by the hundred thousand, and the waits that end in
-// faults when no gripper comes.
+// answers, hostile bodies by the hundred thousand, crowds and bursts of
+// clients, pipelines, heads and clients that do not read against its bounds,
+// and the waits that end in faults when no gripper comes.
 #include "DaemonProcess.h"
 #include "Eventually.h"
+#include "KernelQueues.h"
 #include "PythonXmlRpcClient.h"
 #include "QtPrinters.h"
 #include "RawClient.h"
@@ -14,6 +16,7 @@
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -25,6 +28,10 @@
 namespace {
 
 constexpr int exitTimeoutMs = 10000;
+// The daemon's resident memory, at most, whatever clients send (README, Limits).
+constexpr qint64 memoryBoundKiB = 256 * 1000;
+// What its 2048 connections may leave it holding, for the next crowd, once they have gone.
+constexpr qint64 connectionsMemoryKiB = 65 * 1000;
 
 const QByteArray nineIsConnected = methodCall("isGripperConnected", param("<i4>9</i4>"));
 
@@ -62,6 +69,28 @@ protected:
     QList<int> ports = freeTcpPorts(2);
     DaemonProcess daemon{portArguments(ports)};
 };
+
+// The median of the times.
+qint64 median(std::vector<qint64> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The head of a request that never ends: the request line and 4000 empty
+// fields of two letters (19 KB), of as many names as two letters make.
+QByteArray unfinishedHeadOfTinyFields()
+{
+    const QByteArray letters = "abcdefghijklmnopqrstuvwxyz0123456789!#$%&'*+-.^_`|~";
+    QByteArray head = "GET / HTTP/1.1\r\n";
+    for (int field = 0; field < 4000; ++field) {
+        const int name = field % (letters.size() * letters.size());
+        head += letters[name / letters.size()];
+        head += letters[name % letters.size()];
+        head += ":\r\n";
+    }
+    return head;
+}
 
 const QRegularExpression notFound(QStringLiteral(
     "^HTTP/1\\.1 404 Not Found\r\nContent-Length: 0\r\nConnection: keep-alive\r\nDate: [^\r]*\r\n\r\n$"));
@@ -224,19 +253,153 @@ TEST_F(XmlRpcFrontEndTest, AnswersANormalCallWhileThousandsOfConnectionsHangOpen
         answerTimes.push_back(clock.elapsed());
         EXPECT_TRUE(answer.contains("<boolean>0</boolean>")) << round << ": " << answer.left(300).constData();
         if (!sanitized) {
-            EXPECT_LT(daemon.residentKilobytes(), 256 * 1000) << round;
+            EXPECT_LT(daemon.residentKilobytes(), memoryBoundKiB) << round;
         }
         clients.clear();
         EXPECT_TRUE(eventually([&] { return daemon.openSockets() == socketsBefore; }, crowdTimeoutMs))
             << daemon.openSockets() << " open, " << socketsBefore << " before";
     }
-    std::vector<qint64> sorted = answerTimes;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_LT(sorted[sorted.size() / 2], answerMs)
+    EXPECT_LT(median(answerTimes), answerMs)
         << "ms a round: " << answerTimes[0] << ", " << answerTimes[1] << ", " << answerTimes[2];
     if (!sanitized) {
-        EXPECT_LT(daemon.residentKilobytes() - residentBefore, 65 * 1000) << "KiB before: " << residentBefore;
+        EXPECT_LT(daemon.residentKilobytes() - residentBefore, connectionsMemoryKiB) << "KiB before: " << residentBefore;
     }
+}
+
+// 2500 clients at once beyond the daemon's 2048 connections, each with one
+// whole call: a connection whose request waits to be read, in the system or
+// in the daemon, is never closed to make room, so every call is answered, the
+// last ones once the first have gone.
+TEST_F(XmlRpcFrontEndTest, AnswersEveryCallOfABurstBeyondTheConnectionBound)
+{
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "a load test: these connections live on one thread, and ThreadSanitizer's tenfold slowness "
+                    "would be all it measured";
+#endif
+    constexpr int burst = 2500;
+    if (kbx::raiseFileDescriptorLimit() < burst + 200)
+        GTEST_SKIP() << "too few file descriptors";
+    std::atomic<int> answered{0};
+    std::atomic<bool> done{false};
+    // On a thread of its own: the daemon logs every call, and its log is read meanwhile.
+    std::thread burstOfClients([&] {
+        std::vector<std::unique_ptr<RawHttpConnection>> clients;
+        for (int i = 0; i < burst; ++i) {
+            clients.push_back(std::make_unique<RawHttpConnection>(xmlRpcPort(), 30000));
+            clients.back()->send(post(nineIsConnected));
+        }
+        for (const auto& client : clients) {
+            const QByteArray answer = client->receiveUntilClosed();
+            answered += answer.startsWith("HTTP/1.1 200 OK\r\n") && answer.contains("<boolean>0</boolean>") ? 1 : 0;
+        }
+        done = true;
+    });
+    while (!done)
+        daemon.collectLogFor(50);
+    burstOfClients.join();
+    EXPECT_EQ(answered, burst);
+}
+
+// A client pipelines 30 000 requests that are no calls in one write and does
+// not read their answers: it gets a bounded share of the daemon, and a call
+// (python's xmlrpc.client) and a text command beside it are answered within
+// 1 s, in most of three rounds.
+TEST_F(XmlRpcFrontEndTest, AnswersOthersBesideAClientPipeliningThousandsOfRequests)
+{
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "a load test on one thread of the daemon: ThreadSanitizer's tenfold slowness would be all it "
+                    "measured";
+#endif
+#ifdef __SANITIZE_ADDRESS__
+    constexpr int answerMs = 4000;
+#else
+    constexpr int answerMs = 1000;
+#endif
+    const QByteArray pipeline = post("no call").repeated(30000);
+    PythonXmlRpcClient python(xmlRpcPort());
+    TextClient text(ports[0]);
+    std::vector<qint64> callTimes;
+    std::vector<qint64> commandTimes;
+    for (int round = 0; round < 3; ++round) {
+        RawClient pipeliner(xmlRpcPort());
+        ASSERT_TRUE(eventually([&] { return pipeliner.isConnected(); }));
+        EXPECT_GT(pipeliner.send(pipeline), 0);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(python.call(R"(["isGripperConnected", 9])"), "value false") << round;
+        callTimes.push_back(clock.restart());
+        EXPECT_EQ(text.get("SID"), "[]") << round;
+        commandTimes.push_back(clock.elapsed());
+    }
+    EXPECT_LT(median(callTimes), answerMs) << "ms a call: " << callTimes[0] << ", " << callTimes[1] << ", " << callTimes[2];
+    EXPECT_LT(median(commandTimes), answerMs)
+        << "ms a command: " << commandTimes[0] << ", " << commandTimes[1] << ", " << commandTimes[2];
+}
+
+// 2048 clients each send the head of a request with 4000 empty fields of two
+// letters and never finish it: a head is bounded by the bytes that arrive, so
+// the daemon gives up on each past 8 KiB. It stays under its memory bound,
+// and once the clients have gone it holds no more than its connections may.
+TEST_F(XmlRpcFrontEndTest, UnfinishedHeadsOfThousandsOfTinyFieldsStayWithinTheMemoryBound)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the memory of an instrumented daemon is the sanitizer's";
+#endif
+    constexpr int clients = 2048;
+    if (kbx::raiseFileDescriptorLimit() < clients + 200)
+        GTEST_SKIP() << "too few file descriptors";
+    const int socketsBefore = daemon.openSockets();
+    const qint64 residentBefore = daemon.residentKilobytes();
+    const QByteArray head = unfinishedHeadOfTinyFields();
+    std::vector<std::unique_ptr<RawHttpConnection>> heads;
+    for (int i = 0; i < clients; ++i) {
+        heads.push_back(std::make_unique<RawHttpConnection>(xmlRpcPort()));
+        heads.back()->send(head);
+    }
+    EXPECT_TRUE(eventually([&] { return kernelReceiveQueues(static_cast<quint16>(xmlRpcPort())) == 0; }, 10000))
+        << "the daemon has not read all heads";
+    EXPECT_LT(daemon.peakResidentKilobytes(), memoryBoundKiB);
+    heads.clear();
+    EXPECT_TRUE(eventually([&] { return daemon.openSockets() <= socketsBefore; }, 10000));
+    EXPECT_LT(daemon.residentKilobytes() - residentBefore, connectionsMemoryKiB) << "KiB before: " << residentBefore;
+}
+
+// A hundred clients with small receive buffers pipeline requests for two
+// seconds without reading their answers, then leave: the daemon stops reading
+// each once its answers pile up, and parses nothing for one that has left. It
+// stays under its memory bound, and once the clients have gone it holds no
+// more than its connections may.
+TEST_F(XmlRpcFrontEndTest, ClientsThatPipelineWithoutReadingStayWithinTheMemoryBound)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the memory of an instrumented daemon is the sanitizer's";
+#endif
+    constexpr int clientCount = 100;
+    constexpr int receiveBufferBytes = 4096;
+    const int socketsBefore = daemon.openSockets();
+    const qint64 residentBefore = daemon.residentKilobytes();
+    const QByteArray requests = post("no call").repeated(64);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < clientCount; ++i)
+        clients.push_back(std::make_unique<RawClient>(xmlRpcPort(), receiveBufferBytes));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2000) {
+        qint64 taken = 0;
+        for (const auto& client : clients)
+            taken += std::max<qint64>(client->send(requests), 0);
+        daemon.collectLogFor(0);
+        // Every client held back: a moment for the daemon.
+        if (taken == 0)
+            QThread::msleep(1);
+    }
+    clients.clear();
+    EXPECT_TRUE(eventually([&] {
+        daemon.collectLogFor(0);
+        return daemon.openSockets() <= socketsBefore;
+    }, 10000));
+    EXPECT_LT(daemon.peakResidentKilobytes(), memoryBoundKiB);
+    EXPECT_LT(daemon.residentKilobytes() - residentBefore, connectionsMemoryKiB) << "KiB before: " << residentBefore;
 }
 
 TEST(XmlRpcPortTest, ATakenPortEndsTheDaemonWithStatusOneWithoutRunningIt)

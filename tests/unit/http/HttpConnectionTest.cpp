@@ -20,6 +20,14 @@ QByteArray chunked(const QByteArrayList& chunks)
     return message + "0\r\n\r\n";
 }
 
+// A whole GET whose head (request line, fields, line ends and the empty line)
+// takes exactly size bytes: empty fields of two letters, then one that pads.
+QByteArray getWithHeadOf(int size)
+{
+    QByteArray head = "GET / HTTP/1.1\r\n" + QByteArray("ab:\r\n").repeated((size - 100) / 5) + "X-Pad: ";
+    return head + QByteArray(size - head.size() - 4, 'p') + "\r\n\r\n";
+}
+
 } // namespace
 
 class HttpConnectionTest : public HttpServerFixture
@@ -106,10 +114,11 @@ INSTANTIATE_TEST_SUITE_P(Methods, HttpMethodTest,
                              return QByteArray(info.param.method).replace('-', "").toStdString();
                          });
 
-// Every way of cutting one request in two must give the same request.
+// Every way of cutting one request in two must give the same request, also
+// one that cuts a character of a header value in two.
 TEST_F(HttpConnectionTest, RequestSplitAtEveryByteOffsetIsParsedTheSame)
 {
-    const QByteArray message = "POST /some/target?with=query HTTP/1.1\r\nX-Long-Header-Name: a longer value\r\n"
+    const QByteArray message = "POST /some/target?with=query HTTP/1.1\r\nX-Long-Header-Name: a longer v\xc3\xa4lue\r\n"
                                "Content-Length: 11\r\n\r\nhello world";
     for (int offset = 1; offset < message.size(); ++offset) {
         HttpTestClient client(port());
@@ -120,7 +129,7 @@ TEST_F(HttpConnectionTest, RequestSplitAtEveryByteOffsetIsParsedTheSame)
         ASSERT_EQ(splitResponse(client.readResponse()).body, "hello world") << "split at " << offset;
         HttpRequest* request = exchanges.back().request;
         EXPECT_EQ(request->url().toString(), "/some/target?with=query") << "split at " << offset;
-        EXPECT_EQ(request->header("x-long-header-name"), "a longer value") << "split at " << offset;
+        EXPECT_EQ(request->header("x-long-header-name"), QString::fromUtf8("a longer v\xc3\xa4lue")) << "split at " << offset;
         EXPECT_EQ(request->headers().size(), 2) << "split at " << offset;
     }
 }
@@ -277,7 +286,30 @@ INSTANTIATE_TEST_SUITE_P(Requests, HttpMalformedRequestTest,
                                            QByteArray("GET /\0 HTTP/1.1\r\n\r\n", 19),
                                            "GET / HTTP/1.1\r\nX-Long: " + QByteArray(10 * 1024 * 1024, 'x'),
                                            "GET / HTTP/1.1\r\nX-Long: " + QByteArray(9 * 1024, 'x') + "\r\n\r\n",
-                                           "GET / HTTP/1.1\r\n" + QByteArray("X: 1\r\n").repeated(100000)));
+                                           "GET / HTTP/1.1\r\n" + QByteArray("X: 1\r\n").repeated(100000),
+                                           // Names and values of less than the bound, line ends of more.
+                                           "GET / HTTP/1.1\r\n" + QByteArray("ab:\r\n").repeated(2000) + "\r\n",
+                                           getWithHeadOf(HttpConnection::__maxHeadBytes + 1)));
+
+// The head is counted in the bytes that arrive, line ends included: one of
+// exactly the bound, whole or in pieces, is answered. One byte more is
+// malformed (above).
+TEST_F(HttpConnectionTest, HeadOfExactlyTheBoundIsAnswered)
+{
+    const QByteArray request = getWithHeadOf(HttpConnection::__maxHeadBytes);
+    ASSERT_EQ(request.size(), HttpConnection::__maxHeadBytes);
+    for (const int piece : {request.size(), 1000, 7}) {
+        HttpTestClient client(port());
+        ASSERT_TRUE(client.waitConnected());
+        for (int sent = 0; sent < request.size(); sent += piece) {
+            client.send(request.mid(sent, piece));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(client.readResponse().startsWith("HTTP/1.1 200 OK\r\n")) << "pieces of " << piece;
+        EXPECT_EQ(exchanges.back().request->header("ab"), "") << "pieces of " << piece;
+        EXPECT_EQ(exchanges.back().request->headers().size(), 2) << "pieces of " << piece;
+    }
+}
 
 TEST_F(HttpConnectionTest, ClosedListenerLeavesOpenConnectionsWorking)
 {

@@ -223,6 +223,30 @@ TEST_F(HttpHostileClientTest, AClientThatDoesNotReadIsHeldBack)
     }
 }
 
+// A client pipelines thousands of requests in one write: the server parses a
+// few of them a turn, and another client's request, sent after them all, is
+// answered long before the last of them.
+TEST_F(HttpHostileClientTest, AClientPipeliningThousandsOfRequestsLetsOthersBeServedBetweenThem)
+{
+    constexpr int pipelined = 5000;
+    // The requests reported up to the other client's.
+    int otherReportedAs = pipelined + 1;
+    onRequest = [&](HttpRequest* request, HttpResponse* response) {
+        answerWhenEnded(request, response);
+        if (request->header("x-from") == "other")
+            otherReportedAs = static_cast<int>(exchanges.size());
+    };
+    HttpTestClient pipeliner(port());
+    HttpTestClient other(port());
+    ASSERT_TRUE(pipeliner.waitConnected());
+    ASSERT_TRUE(other.waitConnected());
+    pipeliner.send(post("p").repeated(pipelined));
+    other.send("GET / HTTP/1.1\r\nX-From: other\r\n\r\n");
+    EXPECT_FALSE(other.readResponse().isEmpty());
+    EXPECT_LT(otherReportedAs, pipelined / 2);
+    ASSERT_TRUE(waitForRequests(pipelined + 1));
+}
+
 // A thousand clients that never complete a request: idle, after a malformed
 // request, in the middle of a body, trickling a byte a second. While they are
 // open a normal client is answered within 100 ms, and after the request
@@ -278,7 +302,8 @@ TEST_F(HttpHostileClientTest, ClientsThatNeverCompleteARequestAreClosedWhileOthe
 // At the connection bound a new client takes the place of the connection
 // that has waited longest for a request: idle, or with a request begun, its
 // body or its head still coming. One whose request is in hand keeps its
-// place, though it is the oldest of all.
+// place, though it is the oldest of all, and so does one whose request has
+// arrived but waits to be read when the newcomer is accepted.
 TEST_F(HttpHostileClientTest, AtTheBoundTheConnectionIdleLongestMakesRoom)
 {
     constexpr int bound = HttpServer::__maxConnections;
@@ -318,6 +343,19 @@ TEST_F(HttpHostileClientTest, AtTheBoundTheConnectionIdleLongestMakesRoom)
         EXPECT_TRUE(waitUntil([&] { return idle[i]->isClosedByServer(); })) << i;
         EXPECT_FALSE(idle[i + 1]->isClosedByServer()) << i;
     }
+    // No event runs between the request and the newcomer: the server accepts
+    // before it reads.
+    idle[oldest]->send(post("arrived"));
+    newcomers.push_back(std::make_unique<RawClient>(port()));
+    EXPECT_TRUE(waitUntil([&] { return idle[oldest + 1]->isClosedByServer(); }));
+    bool closed = false;
+    EXPECT_TRUE(waitUntil([&] {
+        closed = idle[oldest]->isClosedByServer();
+        return closed || idle[oldest]->received.endsWith("\r\n\r\narrived");
+    }));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(idle[oldest]->received.endsWith("\r\n\r\narrived")) << idle[oldest]->received.toStdString();
+
     QElapsedTimer clock;
     clock.start();
     HttpTestClient normal(port());
