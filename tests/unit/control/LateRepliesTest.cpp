@@ -1,21 +1,22 @@
 #include "modbus/LateReplies.h"
+#include "LateReplyRequests.h"
 #include "modbus/ModbusRtuFrame.h"
 
 #include <gtest/gtest.h>
 
 using Gripper::LateReplies;
 namespace Frame = Gripper::ModbusRtuFrame;
+using LateReplyRequests::deadlineMs;
+using LateReplyRequests::readAt510;
+using LateReplyRequests::readAt600;
 
 namespace {
 
-// Reads of two registers of slave 9 at 600 and at 510, which share the head
-// of their replies, and a read of three.
-const QByteArray readAt600 = Frame::readRequest(9, 600, 2);
-const QByteArray readAt510 = Frame::readRequest(9, 510, 2);
+// The head that the replies of both reads share, and a read of three
+// registers, whose reply has another.
 const QByteArray readOfThree = Frame::readRequest(9, 2000, 3);
 const QByteArray twoRegisters = Frame::replyHead(readAt600);
 const QByteArray threeRegisters = Frame::replyHead(readOfThree);
-constexpr int deadlineMs = 120;
 constexpr int windowMs = LateReplies::windowDeadlines * deadlineMs;
 
 TEST(LateRepliesTest, ARequestWhoseReplyHasAnotherHeadNeverWaits)

@@ -1,4 +1,5 @@
 #include "modbus/LateReplyFilter.h"
+#include "LateReplyRequests.h"
 #include "modbus/ModbusRtuFrame.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +7,11 @@
 using Gripper::LateReplies;
 using Gripper::LateReplyFilter;
 namespace Frame = Gripper::ModbusRtuFrame;
+using LateReplyRequests::deadlineMs;
+using LateReplyRequests::readAt510;
+using LateReplyRequests::readAt600;
 
 namespace {
-
-constexpr int deadlineMs = 120;
 
 QByteArray withCrc(const char* hex)
 {
@@ -18,10 +20,8 @@ QByteArray withCrc(const char* hex)
     return frame;
 }
 
-// Requests of slaves 9 and 2, and replies to them: a read of two registers at
-// 510 and one at 600 share their head, a read of one register has another.
-const QByteArray readAt510 = Frame::readRequest(9, 510, 2);
-const QByteArray readAt600 = Frame::readRequest(9, 600, 2);
+// Requests of slaves 9 and 2, and replies to them: beside the reads at 510
+// and 600, which share their head, a read of one register has another.
 const QByteArray readAt514 = Frame::readRequest(9, 514, 1);
 const QByteArray readOfTwo = Frame::readRequest(2, 600, 2);
 const QByteArray twoRegistersReply = withCrc("09030453494d00");
