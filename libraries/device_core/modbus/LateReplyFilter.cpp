@@ -12,13 +12,13 @@ QByteArray from(const QByteArray& bytes, int offset)
     return QByteArray::fromRawData(bytes.constData() + offset, bytes.size() - offset);
 }
 
-// The head of the whole frame with a valid CRC that bytes begin with; empty when they begin none.
-QByteArray wholeFrameHead(const QByteArray& bytes)
+// The length of the whole frame with a valid CRC that bytes begin with; 0 when they begin none.
+int wholeFrameLength(const QByteArray& bytes)
 {
     const int length = ModbusRtuFrame::replyFrameLength(bytes);
     if (length <= 0 || bytes.size() < length || !ModbusRtuFrame::verifyCRC(bytes.left(length)))
-        return {};
-    return ModbusRtuFrame::headOfReply(bytes);
+        return 0;
+    return length;
 }
 
 } // namespace
@@ -54,15 +54,16 @@ void LateReplyFilter::takeOutLateFrames(QByteArray& reply, const QByteArray& req
     int offset = 0;
     for (;;) {
         const QByteArray rest = from(reply, offset);
-        const QByteArray head = wholeFrameHead(rest);
-        if (head.isEmpty())
+        const int length = wholeFrameLength(rest);
+        if (length == 0)
             break;
+        const QByteArray head = ModbusRtuFrame::headOfReply(rest);
         const bool late = head == replyHead ? !lateReplies.mayTake(request, head, nowMs)
                                             : lateReplies.isOwed(head, nowMs);
         if (!late)
             break;
         lateReplies.came(head, nowMs);
-        offset += ModbusRtuFrame::replyFrameLength(rest);
+        offset += length;
     }
     reply.remove(0, offset);
 }
@@ -97,11 +98,14 @@ bool LateReplyFilter::completeUnfinished(QByteArray& bytes, qint64 nowMs)
 
 int LateReplyFilter::countOwedFrame(const QByteArray& bytes, qint64 nowMs)
 {
-    const QByteArray head = wholeFrameHead(bytes);
-    if (head.isEmpty() || !lateReplies.isOwed(head, nowMs))
+    const int length = wholeFrameLength(bytes);
+    if (length == 0)
+        return 0;
+    const QByteArray head = ModbusRtuFrame::headOfReply(bytes);
+    if (!lateReplies.isOwed(head, nowMs))
         return 0;
     lateReplies.came(head, nowMs);
-    return ModbusRtuFrame::replyFrameLength(bytes);
+    return length;
 }
 
 bool LateReplyFilter::isUnfinishedOwedReply(const QByteArray& bytes, qint64 nowMs)
