@@ -191,4 +191,32 @@ INSTANTIATE_TEST_SUITE_P(Orders, SerialTransportLateStepOrderTest, testing::Valu
 INSTANTIATE_TEST_SUITE_P(Orders, ProductionTransportLateStepOrderTest, testing::Values(lateDelays[1], lateDelays[2]),
                          lateReplyCaseName);
 
+// Both serial transports of the tool, on grippers 9, 2, 3 and 4.
+template <class Transport>
+class ToolSeededFaultsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(simulator.isReady());
+        ASSERT_TRUE(modbus.connectToDevice());
+    }
+
+    GripperSimulator simulator{{9, 2, 3, 4}};
+    Transport modbus{simulator.portPath()};
+};
+
+using SerialTransportSeededFaultsTest = ToolSeededFaultsTest<VKModbusCustom>;
+using ProductionTransportSeededFaultsTest = ToolSeededFaultsTest<VKModbusCustomProduction>;
+
+TEST_F(SerialTransportSeededFaultsTest, NoReadReturnsWhatItsRegistersCannotHold)
+{
+    runSeededFaults(modbus, simulator, 2);
+}
+
+TEST_F(ProductionTransportSeededFaultsTest, NoReadReturnsWhatItsRegistersCannotHold)
+{
+    runSeededFaults(modbus, simulator, 3);
+}
+
 } // namespace
