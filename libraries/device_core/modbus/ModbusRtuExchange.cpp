@@ -91,7 +91,7 @@ ModbusRtuExchange::ReplyCheck ModbusRtuExchange::settle(const QByteArray& reques
 
 ModbusRtuExchange::ReplyCheck ModbusRtuExchange::sendAndCollect(const QByteArray& request, int deadlineMs,
                                                                 const WaitSlice& waitSlice,
-                                                                const std::function<bool(ReplyCheck)>& settled,
+                                                                const std::function<bool(ReplyCheck)>& isOver,
                                                                 QByteArray& reply)
 {
     const QByteArray head = ModbusRtuFrame::replyHead(request);
@@ -102,7 +102,7 @@ ModbusRtuExchange::ReplyCheck ModbusRtuExchange::sendAndCollect(const QByteArray
         return ReplyCheck::NotAReply;
     ReplyCheck check = ReplyCheck::NotAReply;
     bool waiting = true;
-    while (waiting && !settled(check)) {
+    while (waiting && !isOver(check)) {
         waiting = line.isOpen() && line.nowMs() - sentMs < deadlineMs && waitSlice();
         check = collector.add(line.receive(), head, reply);
     }

@@ -51,10 +51,11 @@ private:
     // until that is settled (Valid), a garbled reply came (BadCrc) or its
     // deadline has passed (NotAReply).
     ReplyCheck settle(const QByteArray& request, const ModbusConstraints& constraints, const WaitSlice& waitSlice);
-    // Writes request and collects what comes until settled() or its
-    // deadline has passed; NotAReply also when it could not be written.
+    // Writes request and collects what comes until isOver() says so, given
+    // what came for request, or its deadline has passed; NotAReply also when
+    // it could not be written.
     ReplyCheck sendAndCollect(const QByteArray& request, int deadlineMs, const WaitSlice& waitSlice,
-                              const std::function<bool(ReplyCheck)>& settled, QByteArray& reply);
+                              const std::function<bool(ReplyCheck)>& isOver, QByteArray& reply);
 
     RtuLine& line;
     bool transactionInProgress = false;
