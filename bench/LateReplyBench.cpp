@@ -1,10 +1,11 @@
 // The daemon polling two simulated grippers (slave ids 9 and 2) on the virtual
 // tool port through a relay that holds back a share of the replies until
-// 20 ms past their deadline (bench/late_reply_relay.py), in a mount namespace
-// of its own (needs root). In one run of each daemon given: phases with no
-// reply, 1 % and 5 % of the replies held back, each giving the requests per
-// second (and their share of the first phase's) and the longest gap between
-// two polls (input reads) of each gripper. Then, on a fresh daemon for each
+// 20 ms past their deadline, or loses them (bench/late_reply_relay.py), in a
+// mount namespace of its own (needs root). In one run of each daemon given:
+// phases with no reply held back or lost, 1 % and 5 % of the replies held
+// back, and 1 % and 5 % lost, each giving the requests per second (and their
+// share of the first phase's) and the longest gap between two polls (input
+// reads) of each gripper. Then, on a fresh daemon for each
 // id, that id falls silent: the longest gap between two polls of the other
 // gripper, and between two requests of any kind to it (the probe of the
 // rescan that follows among them), over the seconds before and after.
@@ -76,7 +77,9 @@ public:
     bool isReady() const { return ready; }
 
     void hold(double share) { command(QStringLiteral("hold %1 %2").arg(share).arg(lateByMs)); }
+    void lose(double share) { command(QStringLiteral("lose %1").arg(share)); }
     int held() { return command(QStringLiteral("held")).toInt(); }
+    int lost() { return command(QStringLiteral("lost")).toInt(); }
 
     // The requests since the last call.
     Traffic take()
@@ -204,7 +207,20 @@ struct Setup
     bool started = false;
 };
 
-bool runHeldBackPhases(const QString& name, const QString& daemonPath, int seconds)
+// A phase of the relay: the shares of the replies it holds back and loses.
+struct Phase
+{
+    const char* name;
+    double held;
+    double lost;
+};
+
+const Phase phases[] = {
+    {"none held back or lost", 0.0, 0.0}, {"1 % held back", 0.01, 0.0}, {"5 % held back", 0.05, 0.0},
+    {"1 % lost", 0.0, 0.01},              {"5 % lost", 0.0, 0.05},
+};
+
+bool runRelayPhases(const QString& name, const QString& daemonPath, int seconds)
 {
     Setup setup(daemonPath);
     if (!setup.started) {
@@ -212,18 +228,20 @@ bool runHeldBackPhases(const QString& name, const QString& daemonPath, int secon
         return false;
     }
     double baseRate = 0;
-    for (const double share : {0.0, 0.01, 0.05}) {
-        setup.relay.hold(share);
+    for (const Phase& phase : phases) {
+        setup.relay.hold(phase.held);
+        setup.relay.lose(phase.lost);
         const int heldBefore = setup.relay.held();
+        const int lostBefore = setup.relay.lost();
         setup.relay.take();
         QThread::sleep(static_cast<unsigned long>(seconds));
         const Traffic traffic = setup.relay.take();
         const double rate = requestsPerSecond(traffic);
-        baseRate = share == 0.0 ? rate : baseRate;
-        std::printf("%-10s %4.0f %% held back: %6.1f requests/s (%.2fx), longest gap between polls: 9 %.2f s, "
-                    "2 %.2f s (%d replies held)\n",
-                    qPrintable(name), share * 100, rate, rate / baseRate, longestGap(traffic, 9),
-                    longestGap(traffic, 2), setup.relay.held() - heldBefore);
+        baseRate = baseRate == 0 ? rate : baseRate;
+        std::printf("%-10s %-22s: %6.1f requests/s (%.2fx), longest gap between polls: 9 %.2f s, 2 %.2f s "
+                    "(%d replies held, %d lost)\n",
+                    qPrintable(name), phase.name, rate, rate / baseRate, longestGap(traffic, 9),
+                    longestGap(traffic, 2), setup.relay.held() - heldBefore, setup.relay.lost() - lostBefore);
         std::fflush(stdout);
     }
     return true;
@@ -286,7 +304,7 @@ int main(int argc, char** argv)
     }
     bool complete = true;
     for (const auto& [name, path] : daemons)
-        complete = runHeldBackPhases(name, path, seconds) && complete;
+        complete = runRelayPhases(name, path, seconds) && complete;
     for (const int silentId : slaveIds) {
         for (const auto& [name, path] : daemons)
             complete = runSilentId(name, path, silentId, rounds) && complete;

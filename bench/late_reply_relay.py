@@ -1,22 +1,25 @@
 #!/usr/bin/python3
 """A relay between a Modbus RTU master and a simulated gripper bus that holds
-back a share of the replies, for the late-reply bench.
+back or loses a share of the replies, for the late-reply bench.
 
 Opens the bus's device (--device), makes a pseudo-terminal of its own linked
 at --link for the master, and forwards each request at once. Each whole reply
-is held back, with the chosen probability, until the given time past the
-master's deadline for it (timeout + factor x registers, the timing of a
-simulated port) has passed; the other replies go at once, so a reply held
-back may be overtaken by later ones, as on a bus with several grippers.
+is lost, with the chosen probability, or held back, with another, until the
+given time past the master's deadline for it (timeout + factor x registers,
+the timing of a simulated port) has passed; the other replies go at once. A
+gripper answers in order: a reply held back holds back the later replies of
+its gripper, while those of other grippers overtake it.
 
 Prints "ready DEVICE" once serving, then answers one command a line on stdin:
 
   hold SHARE LATE_MS   hold back SHARE (0 to 1) of the replies until LATE_MS
                        past their deadline (SHARE 0: none)
+  lose SHARE           lose SHARE (0 to 1) of the replies (SHARE 0: none)
   log PATH             writes the requests received since the last query to
                        PATH, one "MILLISECONDS HEX" a line (monotonic clock);
                        answers "ok COUNT MILLISECONDS", the latter the time now
   held                 "ok N": the replies held back so far
+  lost                 "ok N": the replies lost so far
   quit
 """
 
@@ -96,10 +99,14 @@ class Relay:
         self.timeout, self.factor = timeout, factor
         self.random = random.Random(seed)
         self.share, self.late = 0.0, 0
+        self.loss = 0.0
+        # When the last reply of each slave goes to the master.
+        self.last_due = {}
         self.requests, self.replies = b"", b""
         self.log = []
         self.outgoing = []
         self.held = 0
+        self.lost = 0
 
     def close(self):
         for descriptor in (self.bus, self.master, self.slave):
@@ -115,10 +122,16 @@ class Relay:
     def from_bus(self, data, now):
         found, self.replies = frames(self.replies + data, reply_length)
         for frame in found:
+            whole = len(frame) >= 5 and crc16(frame) == 0
+            if whole and self.random.random() < self.loss:
+                self.lost += 1
+                continue
             due = now
-            if len(frame) >= 5 and crc16(frame) == 0 and self.random.random() < self.share:
+            if whole and self.random.random() < self.share:
                 due += (self.timeout + self.factor * registers_of(frame) + self.late) / 1000.0
                 self.held += 1
+            due = max(due, self.last_due.get(frame[0], 0.0))
+            self.last_due[frame[0]] = due
             self.outgoing.append((due, frame))
         self.outgoing.sort(key=lambda item: item[0])
 
@@ -135,8 +148,13 @@ class Relay:
                 file.writelines("%.1f %s\n" % (when * 1000, frame) for when, frame in self.log)
             count, self.log = len(self.log), []
             return "ok %d %.1f" % (count, time.monotonic() * 1000)
+        if words[0] == "lose":
+            self.loss = float(words[1])
+            return "ok"
         if words[0] == "held":
             return "ok %d" % self.held
+        if words[0] == "lost":
+            return "ok %d" % self.lost
         return "error unknown command"
 
 

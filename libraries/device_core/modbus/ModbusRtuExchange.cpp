@@ -1,8 +1,5 @@
 #include "ModbusRtuExchange.h"
 
-#include "ModbusRtuFrame.h"
-
-#include <QElapsedTimer>
 #include <QScopedValueRollback>
 
 namespace Gripper {
@@ -26,18 +23,19 @@ ModbusTransport::VKModbusError errorOf(ModbusRtuFrame::ReplyCheck check)
 
 } // namespace
 
-ModbusRtuExchange::ModbusRtuExchange(QSerialPort& port) : port(port)
+ModbusRtuExchange::ModbusRtuExchange(RtuLine& line) : line(line)
 {
-    lineClock.start();
 }
 
 ModbusRtuExchange::Outcome ModbusRtuExchange::read(quint8 slaveId, quint16 address, quint16 count,
                                                    const ModbusConstraints& constraints, const WaitSlice& waitSlice)
 {
     QByteArray reply;
-    const ModbusTransport::VKModbusError error =
-        exchange(ModbusRtuFrame::readRequest(slaveId, address, count), ModbusRtuFrame::readReplyLength(count),
-                 constraints.deadlineFor(count), waitSlice, reply);
+    ModbusTransport::VKModbusError error =
+        exchange(ModbusRtuFrame::readRequest(slaveId, address, count), constraints, waitSlice, reply);
+    // More registers than a reply's byte count can tell have no reply of their own.
+    if (error == ModbusTransport::NoError && reply.size() < ModbusRtuFrame::readReplyLength(count))
+        error = ModbusTransport::TimeoutError;
     if (error != ModbusTransport::NoError)
         return {error, {}};
     return {error, ModbusRtuFrame::readReplyValues(reply, count)};
@@ -48,79 +46,67 @@ ModbusRtuExchange::Outcome ModbusRtuExchange::write(quint8 slaveId, quint16 addr
                                                     const WaitSlice& waitSlice)
 {
     QByteArray reply;
-    return {exchange(ModbusRtuFrame::writeRequest(slaveId, address, values), ModbusRtuFrame::writeReplyLength,
-                     constraints.deadlineFor(values.size()), waitSlice, reply),
-            {}};
+    return {exchange(ModbusRtuFrame::writeRequest(slaveId, address, values), constraints, waitSlice, reply), {}};
 }
 
-ModbusTransport::VKModbusError ModbusRtuExchange::exchange(const QByteArray& request, int expectedLength,
-                                                           int deadlineMs, const WaitSlice& waitSlice,
-                                                           QByteArray& reply)
+ModbusTransport::VKModbusError ModbusRtuExchange::exchange(const QByteArray& request,
+                                                           const ModbusConstraints& constraints,
+                                                           const WaitSlice& waitSlice, QByteArray& reply)
 {
     // A handler run by this transaction's wait must not interleave a request of
     // its own with ours, nor take our reply for its own.
     if (transactionInProgress)
         return ModbusTransport::InternalError;
     const QScopedValueRollback<bool> inProgress(transactionInProgress, true);
-    const QByteArray replyHead = ModbusRtuFrame::replyHead(request);
-    dropStaleInput(request, replyHead, waitSlice);
-    if (!port.isOpen())
+    // What came before the request: late replies, and the beginning of one.
+    collector.add(line.receiveAll(), {}, reply);
+    if (!line.isOpen())
         return ModbusTransport::NotConnectedError;
-    const bool written = requestAndCollect(request, replyHead, expectedLength, deadlineMs, waitSlice, reply);
-    const ModbusRtuFrame::ReplyCheck check = ModbusRtuFrame::checkReply(reply, replyHead, expectedLength);
-    // A frame of the reply's head and length came, whole or garbled by a bad CRC.
-    const bool taken = check != ModbusRtuFrame::ReplyCheck::NotAReply;
-    if (taken)
-        lateReplies.came(replyHead, nowMs());
-    lateReplyFilter.endTransaction(reply, taken ? expectedLength : 0, nowMs());
-    return written ? errorOf(check) : ModbusTransport::TimeoutError;
+    if (owedReplies.mustSettle(request)) {
+        const ReplyCheck settled = settle(request, constraints, waitSlice);
+        if (settled != ReplyCheck::Valid)
+            return errorOf(settled);
+    }
+    return errorOf(sendAndCollect(request, constraints.deadlineFor(ModbusRtuFrame::registersOf(request)), waitSlice,
+                                  [](ReplyCheck check) { return check != ReplyCheck::NotAReply; }, reply));
 }
 
-bool ModbusRtuExchange::requestAndCollect(const QByteArray& request, const QByteArray& replyHead,
-                                          int expectedLength, int deadlineMs, const WaitSlice& waitSlice,
-                                          QByteArray& reply)
+ModbusRtuExchange::ReplyCheck ModbusRtuExchange::settle(const QByteArray& request,
+                                                        const ModbusConstraints& constraints,
+                                                        const WaitSlice& waitSlice)
 {
-    // An error that the port reported before this request must not end the wait for its reply.
-    port.clearError();
-    port.write(request);
-    lateReplies.sent(request, replyHead, deadlineMs, nowMs());
-    QElapsedTimer clock;
-    clock.start();
-    if (!port.waitForBytesWritten(writeTimeoutMs))
-        return false;
+    const QByteArray settleRequest = owedReplies.settleRequest(request);
+    QByteArray reply;
+    // A late reply that came meanwhile may settle it before the settle request's reply.
+    const ReplyCheck check = sendAndCollect(
+        settleRequest, constraints.deadlineFor(ModbusRtuFrame::registersOf(settleRequest)), waitSlice,
+        [&](ReplyCheck settleCheck) {
+            return settleCheck != ReplyCheck::NotAReply || !owedReplies.mustSettle(request);
+        },
+        reply);
+    if (!owedReplies.mustSettle(request))
+        return ReplyCheck::Valid;
+    return check == ReplyCheck::BadCrc ? ReplyCheck::BadCrc : ReplyCheck::NotAReply;
+}
+
+ModbusRtuExchange::ReplyCheck ModbusRtuExchange::sendAndCollect(const QByteArray& request, int deadlineMs,
+                                                                const WaitSlice& waitSlice,
+                                                                const std::function<bool(ReplyCheck)>& isOver,
+                                                                QByteArray& reply)
+{
+    const QByteArray head = ModbusRtuFrame::replyHead(request);
+    const qint64 sentMs = line.nowMs();
+    // Owed from now on, also when it is not written in time: part of it may have gone.
+    owedReplies.sent(request);
+    if (!line.send(request, writeTimeoutMs))
+        return ReplyCheck::NotAReply;
+    ReplyCheck check = ReplyCheck::NotAReply;
     bool waiting = true;
-    while (waiting) {
-        waiting = port.isOpen() && clock.elapsed() < deadlineMs
-                  && (reply.size() < expectedLength || lateReplyFilter.awaitsRest(reply, nowMs())) && waitSlice();
-        collect(reply, request, replyHead);
+    while (waiting && !isOver(check)) {
+        waiting = line.isOpen() && line.nowMs() - sentMs < deadlineMs && waitSlice();
+        check = collector.add(line.receive(), head, reply);
     }
-    return true;
-}
-
-void ModbusRtuExchange::collect(QByteArray& reply, const QByteArray& request, const QByteArray& replyHead)
-{
-    if (port.isOpen())
-        reply += port.readAll();
-    lateReplyFilter.takeOutLateFrames(reply, request, replyHead, nowMs());
-}
-
-void ModbusRtuExchange::dropStaleInput(const QByteArray& request, const QByteArray& replyHead,
-                                       const WaitSlice& waitSlice)
-{
-    while (port.isOpen()) {
-        // Also what the system holds for the port and the event loop has not yet read.
-        port.waitForReadyRead(0);
-        lateReplyFilter.dropStale(port.readAll(), nowMs());
-        if (!lateReplies.mustWait(request, replyHead, nowMs()))
-            return;
-        // The strategy's verdict on the port does not matter here: this waits for replies, or for time to pass.
-        waitSlice();
-    }
-}
-
-qint64 ModbusRtuExchange::nowMs() const
-{
-    return lineClock.elapsed();
+    return check;
 }
 
 } // namespace Gripper

@@ -77,13 +77,17 @@ int readReplyLength(quint16 count)
     return readReplyHeaderLength + 2 * count + crcLength;
 }
 
+quint16 registersOf(const QByteArray& request)
+{
+    return static_cast<quint16>(byteAt(request, 4) << 8 | byteAt(request, 5));
+}
+
 QByteArray replyHead(const QByteArray& request)
 {
     if (byteAt(request, 1) == writeMultipleRegisters)
         return request.left(writeEchoLength);
-    const int count = byteAt(request, 4) << 8 | byteAt(request, 5);
     QByteArray head = request.left(2);
-    head.append(static_cast<char>((2 * count) & 0xFF));
+    head.append(static_cast<char>((2 * registersOf(request)) & 0xFF));
     return head;
 }
 
@@ -92,6 +96,9 @@ int replyFrameLength(const QByteArray& bytes)
     if (bytes.size() < 2)
         return -1;
     switch (byteAt(bytes, 1)) {
+    case exceptionFlag | readHoldingRegisters:
+    case exceptionFlag | writeMultipleRegisters:
+        return exceptionReplyLength;
     case writeMultipleRegisters:
         return writeReplyLength;
     case readHoldingRegisters:
@@ -106,11 +113,14 @@ QByteArray headOfReply(const QByteArray& frame)
     return frame.left(byteAt(frame, 1) == writeMultipleRegisters ? writeEchoLength : readReplyHeaderLength);
 }
 
-ReplyCheck checkReply(const QByteArray& reply, const QByteArray& head, int expectedLength)
+bool isException(const QByteArray& bytes)
 {
-    if (reply.size() < expectedLength || !reply.startsWith(head))
-        return ReplyCheck::NotAReply;
-    return verifyCRC(reply.left(expectedLength)) ? ReplyCheck::Valid : ReplyCheck::BadCrc;
+    return bytes.size() >= 2 && (byteAt(bytes, 1) & exceptionFlag) != 0;
+}
+
+quint8 functionAnswered(const QByteArray& bytes)
+{
+    return byteAt(bytes, 1) & ~exceptionFlag;
 }
 
 QVector<quint16> readReplyValues(const QByteArray& reply, quint16 count)

@@ -10,11 +10,16 @@ namespace Gripper::ModbusRtuFrame {
 constexpr quint8 readHoldingRegisters = 0x03;
 constexpr quint8 writeMultipleRegisters = 0x10;
 constexpr int writeReplyLength = 8;
+// Set in the function code of an exception reply: slave id, function code,
+// exception code and CRC.
+constexpr quint8 exceptionFlag = 0x80;
+constexpr int exceptionReplyLength = 5;
 
+// What came for a request: its reply; nothing yet that is its reply; or a
+// frame of its reply's head and length with a bad CRC.
 enum class ReplyCheck
 {
     Valid,
-    // Too short, or another head: no reply to this request.
     NotAReply,
     BadCrc,
 };
@@ -29,6 +34,8 @@ void addCRC(QByteArray& frame);
 bool verifyCRC(const QByteArray& frame);
 
 int readReplyLength(quint16 count);
+// The registers that a request reads or writes.
+quint16 registersOf(const QByteArray& request);
 
 // What a reply to request begins with: slave id and function code, then the
 // byte count of a read, or the address and count that a write echoes. A reply
@@ -37,15 +44,18 @@ int readReplyLength(quint16 count);
 QByteArray replyHead(const QByteArray& request);
 
 // The length of the reply frame that bytes begin with, told by its head: 5 +
-// the byte count of a read, 8 for a write; -1 while too few bytes have come to
-// tell, 0 when they begin no reply of the two functions.
+// the byte count of a read, 8 for a write, 5 for an exception reply to either;
+// -1 while too few bytes have come to tell, 0 when they begin no reply of the
+// two functions.
 int replyFrameLength(const QByteArray& bytes);
-// The head of a reply frame, as replyHead gives it for the frame's request.
+// The head of a reply frame that is no exception reply, as replyHead gives it
+// for the frame's request.
 QByteArray headOfReply(const QByteArray& frame);
+// Whether bytes begin an exception reply, and the function code of the request
+// that a reply, exception or not, answers.
+bool isException(const QByteArray& bytes);
+quint8 functionAnswered(const QByteArray& bytes);
 
-// Checks the first expectedLength bytes of a reply against the head that it
-// must begin with; bytes beyond are ignored.
-ReplyCheck checkReply(const QByteArray& reply, const QByteArray& head, int expectedLength);
 // The register values of a checked read reply.
 QVector<quint16> readReplyValues(const QByteArray& reply, quint16 count);
 

@@ -2,6 +2,7 @@
 
 #include "FreeSerialPorts.h"
 #include "ModbusRtuExchange.h"
+#include "SerialRtuLine.h"
 
 #include <QSerialPort>
 
@@ -15,7 +16,7 @@ template <class Transport>
 class ModbusRtuSerialMaster : public Transport
 {
 public:
-    explicit ModbusRtuSerialMaster(QObject* parent) : Transport(parent), exchange(serialPort)
+    explicit ModbusRtuSerialMaster(QObject* parent) : Transport(parent), line(serialPort), exchange(line)
     {
         serialPort.setDataBits(QSerialPort::Data8);
         serialPort.setParity(QSerialPort::NoParity);
@@ -86,6 +87,7 @@ private:
         return [this] { return waitForReplySlice(serialPort); };
     }
 
+    SerialRtuLine line;
     ModbusRtuExchange exchange;
 };
 

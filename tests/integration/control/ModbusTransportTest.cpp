@@ -144,6 +144,30 @@ TEST_P(LateStepOrderTest, NoReadReturnsAnotherOnesRegisters)
 
 INSTANTIATE_TEST_SUITE_P(Orders, LateStepOrderTest, testing::ValuesIn(lateDelays), lateReplyCaseName);
 
+class FateOrderTest : public SimulatedBus, public testing::WithParamInterface<FateOrder>
+{
+protected:
+    FateOrderTest() : SimulatedBus({9, 2}) {}
+};
+
+TEST_P(FateOrderTest, NoReadReturnsAnotherOnesRegisters)
+{
+    runFateOrder(*modbus, simulator, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FateOrderTest, testing::ValuesIn(lostAndLateReplyOrders()), fateOrderName);
+
+class SeededFaultsTest : public SimulatedBus
+{
+protected:
+    SeededFaultsTest() : SimulatedBus({9, 2, 3, 4}) {}
+};
+
+TEST_F(SeededFaultsTest, NoReadReturnsWhatItsRegistersCannotHold)
+{
+    runSeededFaults(*modbus, simulator, 1);
+}
+
 TEST_F(ModbusTransportTest, LateEchoOfAWriteIsNotTakenForAnotherWrites)
 {
     // Same slave, function and length; only the echoed address tells the two apart.

@@ -137,9 +137,10 @@ TEST_F(ProductionTransportTest, AFailedTransactionReopensThePort)
     EXPECT_EQ(simulator.requestCount(9), 2);
 }
 
-// Both serial transports of the tool, on grippers 9 and 2.
-template <class Transport>
-class ToolLateReplyTest : public testing::TestWithParam<LateReplyCase>
+// Both serial transports of the tool, on grippers 9 and 2, with orders of
+// late replies, or of lost, late, split and garbled ones.
+template <class Transport, class Order>
+class ToolLateReplyTest : public testing::TestWithParam<Order>
 {
 protected:
     void SetUp() override
@@ -152,10 +153,12 @@ protected:
     Transport modbus{simulator.portPath()};
 };
 
-using SerialTransportLateReplyTest = ToolLateReplyTest<VKModbusCustom>;
-using ProductionTransportLateReplyTest = ToolLateReplyTest<VKModbusCustomProduction>;
-using SerialTransportLateStepOrderTest = ToolLateReplyTest<VKModbusCustom>;
-using ProductionTransportLateStepOrderTest = ToolLateReplyTest<VKModbusCustomProduction>;
+using SerialTransportLateReplyTest = ToolLateReplyTest<VKModbusCustom, LateReplyCase>;
+using ProductionTransportLateReplyTest = ToolLateReplyTest<VKModbusCustomProduction, LateReplyCase>;
+using SerialTransportLateStepOrderTest = ToolLateReplyTest<VKModbusCustom, LateReplyCase>;
+using ProductionTransportLateStepOrderTest = ToolLateReplyTest<VKModbusCustomProduction, LateReplyCase>;
+using SerialTransportFateOrderTest = ToolLateReplyTest<VKModbusCustom, FateOrder>;
+using ProductionTransportFateOrderTest = ToolLateReplyTest<VKModbusCustomProduction, FateOrder>;
 
 TEST_P(SerialTransportLateReplyTest, NoReadTakesAnotherOnesReply)
 {
@@ -190,5 +193,52 @@ INSTANTIATE_TEST_SUITE_P(Orders, SerialTransportLateStepOrderTest, testing::Valu
 // times the deadline late.
 INSTANTIATE_TEST_SUITE_P(Orders, ProductionTransportLateStepOrderTest, testing::Values(lateDelays[1], lateDelays[2]),
                          lateReplyCaseName);
+
+TEST_P(SerialTransportFateOrderTest, NoReadReturnsAnotherOnesRegisters)
+{
+    runFateOrder(modbus, simulator, GetParam());
+}
+
+TEST_P(ProductionTransportFateOrderTest, NoReadReturnsAnotherOnesRegisters)
+{
+    runFateOrder(modbus, simulator, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SerialTransportFateOrderTest, testing::ValuesIn(lostAndLateReplyOrders()),
+                         fateOrderName);
+// The variant differs only in reopening the port after a failure: the first
+// orders of each kind.
+INSTANTIATE_TEST_SUITE_P(Orders, ProductionTransportFateOrderTest,
+                         testing::Values(lostAndLateReplyOrders()[2], lostAndLateReplyOrders()[6],
+                                         lostAndLateReplyOrders()[7], lostAndLateReplyOrders()[14]),
+                         fateOrderName);
+
+// Both serial transports of the tool, on grippers 9, 2, 3 and 4.
+template <class Transport>
+class ToolSeededFaultsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(simulator.isReady());
+        ASSERT_TRUE(modbus.connectToDevice());
+    }
+
+    GripperSimulator simulator{{9, 2, 3, 4}};
+    Transport modbus{simulator.portPath()};
+};
+
+using SerialTransportSeededFaultsTest = ToolSeededFaultsTest<VKModbusCustom>;
+using ProductionTransportSeededFaultsTest = ToolSeededFaultsTest<VKModbusCustomProduction>;
+
+TEST_F(SerialTransportSeededFaultsTest, NoReadReturnsWhatItsRegistersCannotHold)
+{
+    runSeededFaults(modbus, simulator, 2);
+}
+
+TEST_F(ProductionTransportSeededFaultsTest, NoReadReturnsWhatItsRegistersCannotHold)
+{
+    runSeededFaults(modbus, simulator, 3);
+}
 
 } // namespace

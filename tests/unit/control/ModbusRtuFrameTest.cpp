@@ -1,16 +1,16 @@
+#include "ModbusTestFrames.h"
 #include "modbus/ModbusRtuFrame.h"
 
 #include <gtest/gtest.h>
 
 using namespace Gripper;
-using ModbusRtuFrame::ReplyCheck;
+using ModbusTestFrames::hex;
+using ModbusTestFrames::readReply;
+using ModbusTestFrames::readRequest;
+using ModbusTestFrames::writeReply;
+using ModbusTestFrames::writeRequest;
 
 namespace {
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // Request frames as pymodbus's RTU framer builds them.
 struct RequestRow
@@ -62,53 +62,6 @@ TEST(ModbusRtuFrameTest, CrcIsAppendedLowByteFirst)
     EXPECT_FALSE(ModbusRtuFrame::verifyCRC(frame));
 }
 
-// Replies as pymodbus's RTU framer builds them, checked against a read of three
-// registers at 2000 (expected 11 bytes) or a write of three at 1000 (expected
-// 8 bytes) by slave 9.
-const QByteArray readRequest = ModbusRtuFrame::readRequest(9, 2000, 3);
-const QByteArray writeRequest = ModbusRtuFrame::writeRequest(9, 1000, {0, 0, 0});
-
-struct ReplyRow
-{
-    const char* name;
-    QByteArray reply;
-    QByteArray request;
-    ReplyCheck expected;
-};
-
-class ReplyCheckTest : public testing::TestWithParam<ReplyRow>
-{
-};
-
-TEST_P(ReplyCheckTest, ClassifiesTheReply)
-{
-    const ReplyRow& row = GetParam();
-    const int length = row.request == readRequest ? ModbusRtuFrame::readReplyLength(3) : ModbusRtuFrame::writeReplyLength;
-    EXPECT_EQ(ModbusRtuFrame::checkReply(row.reply, ModbusRtuFrame::replyHead(row.request), length), row.expected);
-}
-
-const QByteArray readReply = hex("090306310000c81e050ac9");
-const QByteArray writeReply = hex("091003e800030130");
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, ReplyCheckTest,
-    testing::Values(
-        ReplyRow{"Read", readReply, readRequest, ReplyCheck::Valid},
-        ReplyRow{"Write", writeReply, writeRequest, ReplyCheck::Valid},
-        ReplyRow{"LongerThanExpected", readReply + hex("0102"), readRequest, ReplyCheck::Valid},
-        ReplyRow{"OneByteShort", readReply.left(10), readRequest, ReplyCheck::NotAReply},
-        ReplyRow{"Empty", QByteArray(), readRequest, ReplyCheck::NotAReply},
-        ReplyRow{"OtherSlave", hex("0a0306310000c81e05") + hex("0000"), readRequest, ReplyCheck::NotAReply},
-        ReplyRow{"OtherFunction", writeReply + hex("000000"), readRequest, ReplyCheck::NotAReply},
-        ReplyRow{"Exception", hex("0983027131") + hex("000000000000"), readRequest, ReplyCheck::NotAReply},
-        // Replies to other requests of the same slave and function.
-        ReplyRow{"ReadOfTwoRegisters", hex("0903040000c81ea43b") + hex("0000"), readRequest, ReplyCheck::NotAReply},
-        ReplyRow{"EchoOfAWriteAtAnotherAddress", hex("091003f2000320f7"), writeRequest, ReplyCheck::NotAReply},
-        ReplyRow{"EchoOfAWriteOfTwoRegisters", hex("091003e80002c0f0"), writeRequest, ReplyCheck::NotAReply},
-        ReplyRow{"BadCrc", hex("090306310000c81e050ac8"), readRequest, ReplyCheck::BadCrc},
-        ReplyRow{"BadCrcOfAWrite", hex("091003e800030131"), writeRequest, ReplyCheck::BadCrc}),
-    [](const testing::TestParamInfo<ReplyRow>& info) { return std::string(info.param.name); });
-
 // The length of a reply frame, told by as much of its head as has come.
 struct LengthRow
 {
@@ -132,13 +85,23 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthRow{"ReadOfCountZero", hex("090300"), 5}, LengthRow{"Write", writeReply, 8},
                     LengthRow{"WriteHeadOnly", hex("0910"), 8}, LengthRow{"SlaveIdOnly", hex("09"), -1},
                     LengthRow{"ReadWithoutByteCount", hex("0903"), -1}, LengthRow{"Empty", QByteArray(), -1},
-                    LengthRow{"Exception", hex("0983027131"), 0}, LengthRow{"OtherFunction", hex("0906"), 0}),
+                    LengthRow{"ExceptionToARead", hex("0983027131"), 5},
+                    LengthRow{"ExceptionToAWrite", hex("0990"), 5},
+                    LengthRow{"ExceptionToAnotherFunction", hex("0986"), 0}, LengthRow{"OtherFunction", hex("0906"), 0}),
     [](const testing::TestParamInfo<LengthRow>& info) { return std::string(info.param.name); });
 
 TEST(ModbusRtuFrameTest, HeadOfAReplyIsTheHeadItsRequestGives)
 {
     EXPECT_EQ(ModbusRtuFrame::headOfReply(readReply), ModbusRtuFrame::replyHead(readRequest));
     EXPECT_EQ(ModbusRtuFrame::headOfReply(writeReply), ModbusRtuFrame::replyHead(writeRequest));
+}
+
+TEST(ModbusRtuFrameTest, AnExceptionReplyAnswersItsFunction)
+{
+    EXPECT_TRUE(ModbusRtuFrame::isException(hex("0983")));
+    EXPECT_EQ(ModbusRtuFrame::functionAnswered(hex("0983027131")), ModbusRtuFrame::readHoldingRegisters);
+    EXPECT_FALSE(ModbusRtuFrame::isException(writeReply));
+    EXPECT_EQ(ModbusRtuFrame::functionAnswered(writeReply), ModbusRtuFrame::writeMultipleRegisters);
 }
 
 TEST(ModbusRtuFrameTest, ReadReplyValuesAreHighByteFirst)
@@ -151,9 +114,15 @@ TEST(ModbusRtuFrameTest, ReadOfCountZeroExpectsFiveBytesAndGivesNoValues)
     EXPECT_EQ(ModbusRtuFrame::readReplyLength(0), 5);
     QByteArray reply = hex("090300");
     ModbusRtuFrame::addCRC(reply);
-    EXPECT_EQ(ModbusRtuFrame::checkReply(reply, ModbusRtuFrame::replyHead(ModbusRtuFrame::readRequest(9, 2000, 0)), 5),
-              ReplyCheck::Valid);
+    EXPECT_EQ(ModbusRtuFrame::replyFrameLength(reply), 5);
+    EXPECT_EQ(ModbusRtuFrame::headOfReply(reply), ModbusRtuFrame::replyHead(ModbusRtuFrame::readRequest(9, 2000, 0)));
     EXPECT_TRUE(ModbusRtuFrame::readReplyValues(reply, 0).isEmpty());
+}
+
+TEST(ModbusRtuFrameTest, RegistersOfAReadOrAWriteAreItsCount)
+{
+    EXPECT_EQ(ModbusRtuFrame::registersOf(readRequest), 3);
+    EXPECT_EQ(ModbusRtuFrame::registersOf(ModbusRtuFrame::writeRequest(9, 430, QVector<quint16>(7, 0))), 7);
 }
 
 } // namespace

@@ -1,0 +1,7 @@
+#include "RtuLine.h"
+
+namespace Gripper {
+
+RtuLine::~RtuLine() = default;
+
+} // namespace Gripper
