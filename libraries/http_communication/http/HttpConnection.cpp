@@ -171,6 +171,12 @@ void HttpConnection::configureParser()
 // theirs.
 void HttpConnection::parseRequest()
 {
+    parseTurn();
+    emit mayWaitForRequest();
+}
+
+void HttpConnection::parseTurn()
+{
     if (lingering) {
         dropInput();
         return;
@@ -326,6 +332,7 @@ void HttpConnection::startWaitingForClient()
 {
     requestTimer->start(__requestTimeoutMs);
     waitStarted = std::chrono::steady_clock::now();
+    emit mayWaitForRequest();
 }
 
 // Closes at once: the client may not be reading what is still to be sent,
@@ -387,6 +394,7 @@ void HttpConnection::updateWriteCount(qint64 count)
     bytesQueued = 0;
     bytesConfirmed = 0;
     emit allBytesWritten();
+    emit mayWaitForRequest();
 }
 
 // Each request gets its own response, which becomes the connection's parent.

@@ -105,6 +105,10 @@ signals:
     void newRequest(HttpRequest* request, HttpResponse* response);
     void allBytesWritten();
     void connectionClosed();
+    // The connection may have begun waiting for a request (isWaitingForRequest),
+    // since waitingSince(): its client's bytes have been parsed, its answers
+    // sent, or its previous request answered.
+    void mayWaitForRequest();
 
 private slots:
     void parseRequest();
@@ -122,6 +126,8 @@ private slots:
 
 private:
     void configureParser();
+    // Reads and parses one turn's share of the client's bytes.
+    void parseTurn();
     // Parses the bytes not yet parsed; keeps those after a pause.
     void executeParser();
     // Parses on in a later turn when the client's bytes, or the end of its
