@@ -14,8 +14,10 @@ declare -A max_len=(
     [http_connection_fuzzer]=16384
     [text_protocol_fuzzer]=65536
     [force_torque_stream_fuzzer]=8192
+    [upgrade_request_check_fuzzer]=20000
 )
-targets=(xmlrpc_message_fuzzer http_connection_fuzzer text_protocol_fuzzer force_torque_stream_fuzzer)
+targets=(xmlrpc_message_fuzzer http_connection_fuzzer text_protocol_fuzzer force_torque_stream_fuzzer
+    upgrade_request_check_fuzzer)
 
 ./scripts/build-fuzzers.sh
 
