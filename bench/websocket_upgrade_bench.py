@@ -12,7 +12,9 @@ weighs on each alike:
   - a burst of connections that send their requests at once: the time until
     the last answer's head;
   - once, the answer and its time to each of a few requests that are valid
-    upgrades in other forms (lists on several lines, bare line feeds).
+    upgrades in other forms (lists on several lines, bare line feeds, an
+    empty line before the request line), and to one whose lines end in
+    CR CR LF, which is refused.
 
 Run after ./scripts/build.sh build, for example against a build of the start
 commit:
@@ -48,6 +50,8 @@ OTHER_FORMS = {
     "Connection: keep-alive, then Connection: Upgrade": request(replaced(b"Connection", b"keep-alive", b"Upgrade")),
     "Upgrade: h2c, websocket": request(replaced(b"Upgrade", b"h2c, websocket")),
     "lines ended by bare LF": request(line_end=b"\n"),
+    "an empty line before the request line": b"\r\n" + request(),
+    "lines ended by CR CR LF": request(line_end=b"\r\r\n"),
 }
 
 
