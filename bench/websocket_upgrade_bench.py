@@ -12,7 +12,9 @@ weighs on each alike:
   - a burst of connections that send their requests at once: the time until
     the last answer's head;
   - once, the answer and its time to each of a few requests that are valid
-    upgrades in other forms (lists on several lines, bare line feeds).
+    upgrades in other forms (lists on several lines, bare line feeds, an
+    empty line before the request line), and to one whose lines end in
+    CR CR LF, which is refused.
 
 Run after ./scripts/build.sh build, for example against a build of the start
 commit:
@@ -25,10 +27,10 @@ import os
 import selectors
 import socket
 import statistics
-import subprocess
 import sys
-import threading
 import time
+
+from pinned_daemon import PinnedDaemon
 
 FIELDS = [b"Host: 127.0.0.1", b"Upgrade: websocket", b"Connection: Upgrade",
           b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==", b"Sec-WebSocket-Version: 13"]
@@ -48,40 +50,9 @@ OTHER_FORMS = {
     "Connection: keep-alive, then Connection: Upgrade": request(replaced(b"Connection", b"keep-alive", b"Upgrade")),
     "Upgrade: h2c, websocket": request(replaced(b"Upgrade", b"h2c, websocket")),
     "lines ended by bare LF": request(line_end=b"\n"),
+    "an empty line before the request line": b"\r\n" + request(),
+    "lines ended by CR CR LF": request(line_end=b"\r\r\n"),
 }
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-class Daemon:
-    """A daemon pinned to cores 0 and 1, its log read and dropped on the way."""
-
-    def __init__(self, path):
-        self.path = path
-        ports = [free_port() for _ in range(3)]
-        self.port = ports[2]
-        self.process = subprocess.Popen(
-            ["taskset", "-c", "0,1", path, "-p", str(ports[0]), "--xp", str(ports[1]), "--wp", str(self.port)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        log = b""
-        while b"Websocket server listening" not in log:
-            chunk = self.process.stderr.read1(65536)
-            if not chunk:
-                sys.exit(f"{path} ended before it listened")
-            log += chunk
-        threading.Thread(target=self.drain, daemon=True).start()
-
-    def drain(self):
-        while self.process.stderr.read1(65536):
-            pass
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
 
 
 def answer(port, data):
@@ -147,21 +118,21 @@ def main():
     arguments = parser.parse_args()
     os.sched_setaffinity(0, set(range(2, os.cpu_count())) or {0})
 
-    daemons = [Daemon(path) for path in arguments.daemons]
+    daemons = [PinnedDaemon(path, websocket=True) for path in arguments.daemons]
     results = {daemon.path: {"rates": [], "times": [], "bursts": []} for daemon in daemons}
     try:
         for daemon in daemons:
             print(f"\n{daemon.path}")
             for name, data in OTHER_FORMS.items():
-                status, seconds = answer(daemon.port, data)
+                status, seconds = answer(daemon.websocket_port, data)
                 print(f"  {name:50s} {status:36s} {1000 * seconds:9.1f} ms")
         for round in range(arguments.rounds):
             for daemon in daemons if round % 2 == 0 else reversed(daemons):
                 result = results[daemon.path]
-                rate, times = sequential(daemon.port, arguments.upgrades)
+                rate, times = sequential(daemon.websocket_port, arguments.upgrades)
                 result["rates"].append(rate)
                 result["times"] += times
-                seconds, upgraded = burst(daemon.port, arguments.burst)
+                seconds, upgraded = burst(daemon.websocket_port, arguments.burst)
                 if upgraded != arguments.burst:
                     sys.exit(f"{daemon.path}: {upgraded} of a burst of {arguments.burst} upgraded")
                 result["bursts"].append(seconds)

@@ -92,16 +92,17 @@ bool GripperService::requestScanPort(const QString& portName) const
     return portName.startsWith(QLatin1String("ttyUSB"));
 }
 
-// Refused, as by the real list, for a slave id without gripper or a new id
-// that another gripper holds: when asked, and again after the wait, which
-// lets other clients in.
+// As by the real list: a slave id without gripper is not found; a new id
+// that another gripper holds is refused when asked, and again after the
+// wait, which lets other clients in.
 bool GripperService::updateGripperSlaveId(int oldId, int newId) const
 {
+    gripper(oldId);
     const int from = oldId & 0xFF;
     const int to = newId & 0xFF;
     const auto canMove = [from, to] { return bus().grippers.count(from) != 0 && bus().grippers.count(to) == 0; };
     if (from == to)
-        return bus().grippers.count(from) != 0;
+        return true;
     if (!canMove())
         return false;
     waitForTheBus();

@@ -14,10 +14,11 @@ declare -A max_len=(
     [http_connection_fuzzer]=16384
     [text_protocol_fuzzer]=65536
     [force_torque_stream_fuzzer]=8192
+    [upgrade_request_check_fuzzer]=20000
     [modbus_reply_fuzzer]=4096
 )
 targets=(xmlrpc_message_fuzzer http_connection_fuzzer text_protocol_fuzzer force_torque_stream_fuzzer
-    modbus_reply_fuzzer)
+    upgrade_request_check_fuzzer modbus_reply_fuzzer)
 
 ./scripts/build-fuzzers.sh
 

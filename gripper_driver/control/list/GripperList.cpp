@@ -560,6 +560,9 @@ bool GripperList::updateGripperSlaveId(quint8 oldId, quint8 newId)
 {
     if (const char* refusal = slaveIdChangeRefusal(oldId, newId)) {
         logSlaveIdChangeRefusal(oldId, newId, refusal);
+        // Not found, as for every other request that names a gripper.
+        if (refusal == noGripperRefusal)
+            throw GripperNotFoundException(oldId);
         return false;
     }
     // A gripper already on the new id has nothing to change and would never

@@ -60,10 +60,10 @@ public:
     // Throws TimeoutException when the expected grippers are not found in time.
     void unpauseAndForceReconnection(const GripperReconnectionInfo& info);
     void cancelForceReconnection();
-    // False, refused before anything is written, for an old id without
-    // gripper, a new id that another gripper holds (checked again as the
-    // change starts), and while another change of that gripper is queued or
-    // under way. Otherwise the answer is what the gripper ends up with: true
+    // Throws GripperNotFoundException for an old id without gripper. False,
+    // refused before anything is written, for a new id that another gripper
+    // holds (checked again as the change starts), and while another change
+    // of that gripper is queued or under way. Otherwise the answer is what the gripper ends up with: true
     // once it answers at its new id, under which the list then files it; a
     // change that has not started when the wait ends is withdrawn, one under
     // way is waited for to its end.

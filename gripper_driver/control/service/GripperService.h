@@ -43,8 +43,9 @@ public:
     bool requestBlockingScan() const;
     void requestScan() const;
     bool requestScanPort(const QString& portName) const;
-    // False when refused (no gripper at the old id, another gripper at the
-    // new one) or when the gripper does not end up answering at its new id.
+    // Throws GripperNotFoundException for an old id without gripper. False
+    // when refused (another gripper at the new id) or when the gripper does
+    // not end up answering at its new id.
     bool updateGripperSlaveId(int oldId, int newId) const;
     void setPauseAllInteractions(bool pause) const;
     void setAutoScanEnabled(bool enabled) const;

@@ -1,5 +1,7 @@
 #include "UpgradeRequestCheck.h"
 
+#include "http/EmptyLinesBeforeRequest.h"
+
 #include <QHash>
 #include <QList>
 #include <QtGlobal>
@@ -53,6 +55,17 @@ int headBytes(const QByteArray& received)
             return lineStart;
     }
     return 0;
+}
+
+// A CR that is no part of a line end (RFC 9112 section 2.2): the line that
+// holds it is invalid. A CR that ends the bytes received may be one's.
+bool hasBareCarriageReturn(const QByteArray& received)
+{
+    for (int at = received.indexOf('\r'); at >= 0 && at + 1 < received.size(); at = received.indexOf('\r', at + 1)) {
+        if (received[at + 1] != '\n')
+            return true;
+    }
+    return false;
 }
 
 // The lines of a whole head without their ends, the empty one that ends it left out.
@@ -200,12 +213,23 @@ int readMaxHeaderBytes()
 
 } // namespace
 
+// The empty lines before the request line are ignored, as the HTTP server
+// ignores them, and do not count against the limit. A CR that ends no line
+// is refused at once, whether the head has ended or not: lines ended by
+// CR CR LF would never show the empty line that ends it. It is looked for
+// within the limit only, so that a decision stands whatever arrives after it.
 UpgradeRequestCheck checkUpgradeRequest(const QByteArray& received, int maxHeaderBytes)
 {
-    const int headerBytes = headBytes(received);
+    HttpCommunication::EmptyLinesBeforeRequest emptyLines;
+    const int emptyLineBytes = emptyLines.take(received.constData(), received.size());
+    const QByteArray request = received.mid(emptyLineBytes);
+    const int headerBytes = headBytes(request);
+    const QByteArray head = headerBytes > 0 ? request.left(headerBytes) : request;
+    if (emptyLines.areTooMany() || hasBareCarriageReturn(head.left(maxHeaderBytes)))
+        return refused(badRequest);
     if (headerBytes == 0)
-        return received.size() >= maxHeaderBytes ? refused(headerTooLarge) : UpgradeRequestCheck{};
-    const QList<QByteArray> lines = headLines(received.left(headerBytes));
+        return request.size() >= maxHeaderBytes ? refused(headerTooLarge) : UpgradeRequestCheck{};
+    const QList<QByteArray> lines = headLines(head);
     if (headerBytes > maxHeaderBytes || !isWithinServerBounds(lines))
         return refused(headerTooLarge);
     if (!isUpgradeRequestLine(lines.first()))
@@ -218,7 +242,12 @@ UpgradeRequestCheck checkUpgradeRequest(const QByteArray& received, int maxHeade
     const int status = checkFields(fields);
     if (status != 0)
         return refused(status);
-    return {UpgradeRequestCheck::Upgrade, headerBytes, serverHead(lines), 0};
+    return {UpgradeRequestCheck::Upgrade, emptyLineBytes + headerBytes, serverHead(lines), 0};
+}
+
+int upgradeRequestBytesToCheck(int maxHeaderBytes)
+{
+    return HttpCommunication::EmptyLinesBeforeRequest::__maxBytes + maxHeaderBytes + 1;
 }
 
 QByteArray upgradeRefusal(int status)

@@ -13,7 +13,8 @@ struct UpgradeRequestCheck
 
     Outcome outcome = Incomplete;
     // Upgrade: the bytes the request line and headers took on the
-    // connection, up to and including the empty line that ends them.
+    // connection, up to and including the empty line that ends them, and
+    // the empty lines before the request line.
     int headerBytes = 0;
     // Upgrade: the request as QWebSocketServer is to read it in their place.
     QByteArray head;
@@ -24,6 +25,8 @@ struct UpgradeRequestCheck
 };
 
 UpgradeRequestCheck checkUpgradeRequest(const QByteArray& received, int maxHeaderBytes);
+// The bytes received that decide a request, at most.
+int upgradeRequestBytesToCheck(int maxHeaderBytes);
 
 // The whole HTTP answer that refuses a request with status 400, 426 or 431.
 QByteArray upgradeRefusal(int status);

@@ -137,7 +137,8 @@ void WebSocketApplication::acceptTcpConnection(int descriptor)
 
 void WebSocketApplication::readUpgradeRequest(QTcpSocket* socket)
 {
-    const QByteArray received = socket->peek(std::min<qint64>(socket->bytesAvailable(), behavior.maxHeaderBytes + 1));
+    const QByteArray received =
+        socket->peek(std::min<qint64>(socket->bytesAvailable(), upgradeRequestBytesToCheck(behavior.maxHeaderBytes)));
     const UpgradeRequestCheck check = checkUpgradeRequest(received, behavior.maxHeaderBytes);
     switch (check.outcome) {
     case UpgradeRequestCheck::Incomplete:

@@ -1,5 +1,6 @@
 #include "TextVariables.h"
 
+#include "GripperNotFoundException.h"
 #include "service/GripperService.h"
 #include "Server.h"
 #include "logging/LogText.h"
@@ -79,10 +80,16 @@ const QHash<QString, SetAction>& setTable()
              service.requestScan();
              return SetOutcome::Unchanged;
          }},
-        // A change that failed, timed out or was refused is no success.
+        // A change that failed, timed out or was refused is no success, nor
+        // one of a slave id without gripper.
         {Server::__updateGripperSlaveId,
          [](GripperService& service, int slaveId, quint8 byte) {
-             return service.updateGripperSlaveId(slaveId, byte) ? SetOutcome::Unchanged : SetOutcome::NotAcknowledge;
+             try {
+                 return service.updateGripperSlaveId(slaveId, byte) ? SetOutcome::Unchanged
+                                                                    : SetOutcome::NotAcknowledge;
+             } catch (const GripperNotFoundException&) {
+                 return SetOutcome::NotAcknowledge;
+             }
          }},
         {Server::__muteSerialPort, listSwitch(&GripperService::setPauseAllInteractions)},
         {Server::__considerToolPort, listSwitch(&GripperService::setConsiderToolPort)},

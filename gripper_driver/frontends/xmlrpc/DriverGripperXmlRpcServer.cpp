@@ -265,8 +265,9 @@ XmlRpcResponse* DriverGripperXmlRpcServer::processAllowToolCommRequest(const Xml
     return boolResponse(true);
 }
 
-// A change that was refused, also for a slave id without gripper, or that
-// the gripper did not confirm in time is answered false, not reported as done.
+// A change that was refused or that the gripper did not confirm in time is
+// answered false, not reported as done; a slave id without gripper is fault
+// 10, as for every other method.
 XmlRpcResponse* DriverGripperXmlRpcServer::processUpdateGripperSlaveId(const XmlRpcRequest* request)
 {
     return processGripperMethod(request, [this](const XmlRpcRequest* call) {

@@ -171,6 +171,12 @@ void HttpConnection::configureParser()
 // theirs.
 void HttpConnection::parseRequest()
 {
+    parseTurn();
+    emit mayWaitForRequest();
+}
+
+void HttpConnection::parseTurn()
+{
     if (lingering) {
         dropInput();
         return;
@@ -260,23 +266,50 @@ void HttpConnection::dropInput()
 // nothing more, and later bytes are dropped until the peer closes. After a
 // pause the parser goes on from where it stopped: the bytes before are
 // dropped together once all are parsed, not request by request.
+//
+// The parser pauses at the end of every request, so that the empty lines
+// before the next request line are taken here, not counted in its head; it
+// goes on at once when the connection may parse the next request now.
 void HttpConnection::executeParser()
 {
-    parsing = true;
-    const size_t parsed =
-        http_parser_execute(parser.get(), parserSettings.get(), unparsed.constData() + unparsedOffset,
-                            static_cast<size_t>(unparsed.size() - unparsedOffset));
-    parsing = false;
-    unparsedOffset += static_cast<int>(parsed);
-    if (HTTP_PARSER_ERRNO(parser.get()) != HPE_PAUSED || unparsedOffset >= unparsed.size()) {
+    if (awaitingRequestLine)
+        dropEmptyLines();
+    if (unparsedOffset < unparsed.size()) {
+        parsing = true;
+        const size_t parsed =
+            http_parser_execute(parser.get(), parserSettings.get(), unparsed.constData() + unparsedOffset,
+                                static_cast<size_t>(unparsed.size() - unparsedOffset));
+        parsing = false;
+        unparsedOffset += static_cast<int>(parsed);
+    }
+    enum http_errno state = HTTP_PARSER_ERRNO(parser.get());
+    if (state == HPE_PAUSED && awaitingRequestLine && mayParseNextRequestNow()) {
+        http_parser_pause(parser.get(), 0);
+        state = HPE_OK;
+    }
+    if ((state != HPE_OK && state != HPE_PAUSED) || unparsedOffset >= unparsed.size()) {
         unparsed.clear();
         unparsedOffset = 0;
     }
 }
 
+// More empty lines than a client has reason to send stop the parser for
+// good, as a malformed request does.
+void HttpConnection::dropEmptyLines()
+{
+    unparsedOffset += emptyLines.take(unparsed.constData() + unparsedOffset, unparsed.size() - unparsedOffset);
+    if (emptyLines.areTooMany())
+        parser->http_errno = HPE_HEADER_OVERFLOW;
+}
+
 bool HttpConnection::isReadyForNextRequest() const
 {
     return (!response || response->finished) && unsentBytes() <= __maxUnsentBytes;
+}
+
+bool HttpConnection::mayParseNextRequestNow() const
+{
+    return isReadyForNextRequest() && requestsThisTurn < __requestsPerTurn;
 }
 
 void HttpConnection::resumeParsing()
@@ -326,6 +359,7 @@ void HttpConnection::startWaitingForClient()
 {
     requestTimer->start(__requestTimeoutMs);
     waitStarted = std::chrono::steady_clock::now();
+    emit mayWaitForRequest();
 }
 
 // Closes at once: the client may not be reading what is still to be sent,
@@ -387,6 +421,7 @@ void HttpConnection::updateWriteCount(qint64 count)
     bytesQueued = 0;
     bytesConfirmed = 0;
     emit allBytesWritten();
+    emit mayWaitForRequest();
 }
 
 // Each request gets its own response, which becomes the connection's parent.
@@ -469,6 +504,7 @@ HttpConnection* HttpConnection::connectionOf(http_parser* parser)
 int HttpConnection::messageBegin(http_parser* parser)
 {
     HttpConnection* connection = connectionOf(parser);
+    connection->awaitingRequestLine = false;
     connection->fieldLines.clear();
     connection->fieldHasValue = false;
     connection->targetBytes.clear();
@@ -566,8 +602,10 @@ int HttpConnection::messageComplete(http_parser* parser)
     emit connection->request->end();
     if (connection->closing)
         return -1;
-    if (!connection->isReadyForNextRequest() || ++connection->requestsThisTurn >= __requestsPerTurn)
-        http_parser_pause(parser, 1);
+    ++connection->requestsThisTurn;
+    connection->awaitingRequestLine = true;
+    connection->emptyLines = EmptyLinesBeforeRequest();
+    http_parser_pause(parser, 1);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EmptyLinesBeforeRequest.h"
 #include "HttpRequest.h"
 #include "HttpResponse.h"
 #include "qt/TcpInput.h"
@@ -54,7 +55,8 @@ public:
     static constexpr qint64 __maxRequestBodySize = 4 * 1024 * 1024;
     // The head of a request, at most, counted in the bytes that arrive: request
     // line, field lines and their line ends. A longer head is treated as
-    // malformed.
+    // malformed. The empty lines that may come before the request line
+    // (EmptyLinesBeforeRequest) are no part of it.
     static constexpr qint64 __maxHeadBytes = 8 * 1024;
     // Bytes read from the network at once, at most, except while a stored body
     // is read: it may come in one read of its size.
@@ -105,6 +107,10 @@ signals:
     void newRequest(HttpRequest* request, HttpResponse* response);
     void allBytesWritten();
     void connectionClosed();
+    // The connection may have begun waiting for a request (isWaitingForRequest),
+    // since waitingSince(): its client's bytes have been parsed, its answers
+    // sent, or its previous request answered.
+    void mayWaitForRequest();
 
 private slots:
     void parseRequest();
@@ -122,8 +128,11 @@ private slots:
 
 private:
     void configureParser();
+    // Reads and parses one turn's share of the client's bytes.
+    void parseTurn();
     // Parses the bytes not yet parsed; keeps those after a pause.
     void executeParser();
+    void dropEmptyLines();
     // Parses on in a later turn when the client's bytes, or the end of its
     // input, wait in the system.
     void readOnInNextTurn();
@@ -137,6 +146,8 @@ private:
     void sendOutput();
     qint64 unsentBytes() const;
     bool isReadyForNextRequest() const;
+    // Ready, and this turn's share of requests not yet parsed.
+    bool mayParseNextRequestNow() const;
     void startWaitingForClient();
     // What holds the connection up is the server, not the client.
     bool isServerBehind();
@@ -172,6 +183,10 @@ private:
     // The response of the latest request; it is this connection's Qt parent.
     HttpResponse* response = nullptr;
     QByteArray targetBytes;
+    // From the end of a request (and the start) to the next request line,
+    // when the empty lines before it are taken.
+    bool awaitingRequestLine = true;
+    EmptyLinesBeforeRequest emptyLines;
     // The header fields of the head being parsed, as they arrive: each name,
     // a colon and its value, and a line end between fields. A head of
     // thousands of tiny fields takes its bytes, not an entry of a table

@@ -58,7 +58,8 @@ void HttpServer::newConnectionSlot()
     for (int accepted = 0; accepted < __acceptsPerTurn; ++accepted) {
         HttpConnection* makingRoom = nullptr;
         if (openConnections.size() - closedForRoom.size() >= __maxConnections) {
-            makingRoom = longestWaitingConnection();
+            makingRoom = waitingConnections.longestWaiting(
+                [](HttpConnection* connection) { return connection->isWaitingForRequest(); });
             // None could make room: trying again at once would find none again, in a loop.
             if (!makingRoom) {
                 listener->pauseAcceptingAWhile();
@@ -70,6 +71,7 @@ void HttpServer::newConnectionSlot()
             return;
         if (makingRoom) {
             closedForRoom.insert(makingRoom);
+            waitingConnections.remove(makingRoom);
             makingRoom->abort();
         }
         addConnection(socket);
@@ -81,24 +83,16 @@ void HttpServer::addConnection(QAbstractSocket* socket)
     auto* connection = new HttpConnection(socket, this, bodyBudget);
     connect(connection, &HttpConnection::newRequest, this, &HttpServer::newRequest);
     openConnections.insert(connection);
+    const auto mayWait = [this, connection] { waitingConnections.put(connection, connection->waitingSince()); };
+    mayWait();
+    connect(connection, &HttpConnection::mayWaitForRequest, this, mayWait);
     // The room of one closed for a newcomer is taken already.
     connect(connection, &QObject::destroyed, this, [this, connection] {
         openConnections.remove(connection);
+        waitingConnections.remove(connection);
         if (!closedForRoom.remove(connection))
             resumeAccepting();
     });
-}
-
-// Whether a connection waits is asked only of one that has waited longer
-// than the longest found so far: the question may take a call to the system.
-HttpConnection* HttpServer::longestWaitingConnection() const
-{
-    HttpConnection* longest = nullptr;
-    for (HttpConnection* connection : openConnections) {
-        if ((!longest || connection->waitingSince() < longest->waitingSince()) && connection->isWaitingForRequest())
-            longest = connection;
-    }
-    return longest;
 }
 
 void HttpServer::resumeAccepting()

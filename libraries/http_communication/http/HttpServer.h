@@ -2,6 +2,7 @@
 
 #include "HttpRequest.h"
 #include "HttpResponse.h"
+#include "WaitingQueue.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -30,7 +31,9 @@ class HttpConnection;
 // after a malformed request): that one is closed. A connection with a request
 // in hand, bytes of a request not yet parsed (here or still in the system) or
 // an answer unsent is never closed for room; while every connection has one,
-// new clients wait in the listen backlog.
+// new clients wait in the listen backlog. Making room costs the same however
+// many connections are open: the connections that may be waiting are kept in
+// the order they began waiting.
 class HttpServer : public QObject
 {
     Q_OBJECT
@@ -64,14 +67,13 @@ private slots:
 
 private:
     void addConnection(QAbstractSocket* socket);
-    // The connection that has waited longest for a request, null when none waits.
-    HttpConnection* longestWaitingConnection() const;
 
     TcpListener* listener = nullptr;
     // Every connection until it is deleted, also those already closed.
     QSet<HttpConnection*> openConnections;
     // Closed to make room for a newcomer, not yet deleted: their room is taken.
     QSet<HttpConnection*> closedForRoom;
+    WaitingQueue<HttpConnection> waitingConnections;
     std::shared_ptr<HttpBodyBudget> bodyBudget;
 };
 

@@ -211,9 +211,10 @@ TEST_F(OneGripper, ScanRequestRescansTheOpenPort)
     EXPECT_EQ(list->getGripperFromSlaveId(9), gripper);
 }
 
-// Nothing to change, no gripper to change, and a new id that the other
-// gripper holds: each is answered at once, without a write, and the grippers
-// stay under their ids. A change onto a free id files the gripper under it.
+// Nothing to change, no gripper to change (not found), and a new id that the
+// other gripper holds: each is answered at once, without a write, and the
+// grippers stay under their ids. A change onto a free id files the gripper
+// under it.
 TEST_F(TwoGrippers, SlaveIdChangeFilesTheGripperUnderAFreeIdAndRefusesAnotherGrippersId)
 {
     startAndFindAll();
@@ -223,7 +224,7 @@ TEST_F(TwoGrippers, SlaveIdChangeFilesTheGripperUnderAFreeIdAndRefusesAnotherGri
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(list->updateGripperSlaveId(9, 9));
-    EXPECT_FALSE(list->updateGripperSlaveId(5, 6));
+    EXPECT_THROW(list->updateGripperSlaveId(5, 6), GripperNotFoundException);
     EXPECT_FALSE(list->updateGripperSlaveId(9, 2));
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(list->getGripperFromSlaveId(9), gripper9);

@@ -202,7 +202,7 @@ TEST_F(GripperServiceTest, ARequestArrivingDuringASlaveIdChangeIsServed)
     EXPECT_TRUE(served);
     EXPECT_EQ(service->getDiscoveredSlaveIds(), (QVector<quint8>{3, 9}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return simulator.registerValue(9, speedForceRegister) >> 8 == 77; }, waitMs));
-    EXPECT_FALSE(service->updateGripperSlaveId(2, 4));
+    EXPECT_THROW(service->updateGripperSlaveId(2, 4), GripperNotFoundException);
 }
 
 TEST_F(GripperServiceTest, AGripperLostWhileTheReconnectionActivatesEndsItResumed)

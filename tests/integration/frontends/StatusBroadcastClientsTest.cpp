@@ -312,10 +312,17 @@ TEST_F(StatusBroadcastClientsTest, AnswersEveryUpgradeRequestItDoesNotTake)
 }
 
 // RFC 7230 lets a client send a list field on several lines, and a recipient
-// take a bare LF for a line end; RFC 6455 asks only that Upgrade list
-// websocket and Connection list upgrade.
-TEST_F(StatusBroadcastClientsTest, UpgradesListsOnSeveralLinesAndBareLineFeedsAtOnce)
+// take a bare LF for a line end and ignore empty lines before the request
+// line; RFC 6455 asks only that Upgrade list websocket and Connection list
+// upgrade. A CR that ends no line makes the request invalid (RFC 9112): lines
+// ended by CR CR LF are refused as soon as one has come.
+TEST_F(StatusBroadcastClientsTest, AnswersListsOnSeveralLinesAndEveryFormOfLineEndAtOnce)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int answerMs = 2000; // the instrumented daemon is several times slower
+#else
+    constexpr int answerMs = 1000;
+#endif
     const QList<QByteArray> fields = upgradeRequestFields();
     const std::vector<Handshake> handshakes = {
         {"Connection on two lines",
@@ -324,6 +331,9 @@ TEST_F(StatusBroadcastClientsTest, UpgradesListsOnSeveralLinesAndBareLineFeedsAt
         {"bare line feeds", upgradeRequest().replace("\r\n", "\n"), 101},
         {"bare line feeds, no key", upgradeRequest(withField(fields, "Sec-WebSocket-Key", {})).replace("\r\n", "\n"),
          400},
+        {"empty lines before the request line", "\r\n\n" + upgradeRequest(), 101},
+        {"more empty lines than are ignored", QByteArray("\r\n").repeated(9) + upgradeRequest(), 400},
+        {"lines ended by CR CR LF", upgradeRequest().replace("\r\n", "\r\r\n"), 400},
     };
     std::vector<std::unique_ptr<RawClient>> clients;
     for (std::size_t i = 0; i < handshakes.size(); ++i) {
@@ -339,8 +349,8 @@ TEST_F(StatusBroadcastClientsTest, UpgradesListsOnSeveralLinesAndBareLineFeedsAt
         return client.received.contains("\r\n\r\n");
     };
     EXPECT_TRUE(eventually([&] { return std::all_of(clients.begin(), clients.end(), [&](auto& c) { return answered(*c); }); },
-                           2000));
-    EXPECT_LT(clock.elapsed(), 2000);
+                           answerMs));
+    EXPECT_LT(clock.elapsed(), answerMs);
 
     // Each upgraded connection answers its own key, and gets the broadcast.
     const QByteArray accept = "\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n";

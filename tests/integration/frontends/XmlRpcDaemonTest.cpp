@@ -1,6 +1,7 @@
 // Every XML-RPC method of the running daemon, called by Python's
 // xmlrpc.client, with its effect on the simulated grippers' registers, and
 // the faults it answers.
+#include "TextClient.h"
 #include "XmlRpcDaemonFixture.h"
 
 #include <cmath>
@@ -149,17 +150,22 @@ TEST_F(XmlRpcTwoGrippersTest, TwoSlaveIdChangesAtOnceAreAnsweredAsTheyEnd)
     EXPECT_EQ(call(R"(["isGripperConnected", 3])"), "value true");
 }
 
-// A change onto the id of the other gripper, and a change of a gripper that
-// is not there, are answered false before anything is written: both grippers
-// stay where they were.
+// A change onto the id of the other gripper is answered false, and a change
+// of a gripper that is not there fault 10 over XML-RPC ("nak" over the text
+// protocol), before anything is written: both grippers stay where they were.
 TEST_F(XmlRpcTwoGrippersTest, RefusesSlaveIdChangesOntoAnotherGrippersIdAndOfAnAbsentGripper)
 {
     bus.simulator->receivedFrames();
     EXPECT_EQ(call(R"(["updateSlaveId", 9, 2])"), "value false");
-    EXPECT_EQ(call(R"(["updateSlaveId", 5, 3])"), "value false");
+    EXPECT_EQ(call(R"(["updateSlaveId", 4, 5])"),
+              "fault 10 Cannot find gripper with requested ID Gripper with ID 4 not found");
+    TextClient text(bus.textPort());
+    EXPECT_EQ(text.set("SID 4"), "nak");
+    EXPECT_EQ(text.set("NID 5"), "nak");
     EXPECT_EQ(call(R"(["isGripperConnected", 9])"), "value true");
     EXPECT_EQ(call(R"(["isGripperConnected", 2])"), "value true");
-    EXPECT_EQ(call(R"(["isGripperConnected", 3])"), "value false");
+    for (int id : {3, 5})
+        EXPECT_EQ(call(R"(["isGripperConnected", )" + QByteArray::number(id) + "]"), "value false") << id;
     for (int id : {9, 2})
         EXPECT_EQ(bus.simulator->registerValue(id, 434), 0x0200 | id) << id;
     for (const QString& frame : bus.simulator->receivedFrames())

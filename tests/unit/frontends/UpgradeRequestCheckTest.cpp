@@ -2,6 +2,8 @@
 #include "UpgradeRequestCheck.h"
 #include "WebSocketBytes.h"
 
+#include "http/EmptyLinesBeforeRequest.h"
+
 #include <QList>
 #include <gtest/gtest.h>
 
@@ -40,6 +42,10 @@ QByteArray withBareLineFeeds(QByteArray request)
 {
     return request.replace("\r\n", "\n");
 }
+
+// Empty lines before a request line, as many as the server ignores, of both line ends.
+const QByteArray mostEmptyLines =
+    QByteArray("\r\n\n").repeated(HttpCommunication::EmptyLinesBeforeRequest::__maxLines / 2);
 
 // The valid request with Connection and Upgrade on the lines given.
 QByteArray withListLines(const QList<QByteArray>& connection, const QList<QByteArray>& upgrade)
@@ -141,6 +147,18 @@ TEST(UpgradeRequestCheckTest, UpgradesOnlyValidRequestsAndAnswersEveryOther)
         {"at the limit", validRequest, validRequest.size(), 101},
         {"one byte over the limit", validRequest, validRequest.size() - 1, 431},
         {"the limit reached without the end of the header", validRequest.left(100), 100, 431},
+        {"an empty line before the request line", "\r\n" + validRequest, 4096, 101},
+        {"a bare LF before the request line", "\n" + validRequest, 4096, 101},
+        {"the most empty lines before the request line", mostEmptyLines + validRequest, 4096, 101},
+        {"empty lines before, not counted against the limit", mostEmptyLines + validRequest, validRequest.size(), 101},
+        {"empty lines before, the request still to come", mostEmptyLines + "\r", 4096, 0},
+        {"one empty line more", mostEmptyLines + "\r\n" + validRequest, 4096, 400},
+        {"one empty line more, the request still to come", mostEmptyLines + "\n", 4096, 400},
+        {"a CR before the request line", "\r" + validRequest, 4096, 400},
+        {"an empty line ended by CR CR LF before the request line", "\r\r\n" + validRequest, 4096, 400},
+        {"lines ended by CR CR LF", QByteArray(validRequest).replace("\r\n", "\r\r\n"), 4096, 400},
+        {"the request line ended by CR CR LF, the rest still to come", "GET / HTTP/1.1\r\r\n", 4096, 400},
+        {"the empty line ended by CR CR LF", validRequest.chopped(2) + "\r\r\n", 4096, 400},
     };
     for (const HandshakeCase& c : cases)
         EXPECT_EQ(handshakeOutcome(checkUpgradeRequest(c.received, c.limit)), c.expected) << c.name;
@@ -148,7 +166,7 @@ TEST(UpgradeRequestCheckTest, UpgradesOnlyValidRequestsAndAnswersEveryOther)
 
 TEST(UpgradeRequestCheckTest, MeasuresTheHeaderWithoutTheFramesThatFollowIt)
 {
-    for (const QByteArray& request : {validRequest, withBareLineFeeds(validRequest)}) {
+    for (const QByteArray& request : {validRequest, withBareLineFeeds(validRequest), mostEmptyLines + validRequest}) {
         const UpgradeRequestCheck check = checkUpgradeRequest(request + "\x81\x85 first frame", 4096);
         EXPECT_EQ(check.outcome, UpgradeRequestCheck::Upgrade) << request.toStdString();
         EXPECT_EQ(check.headerBytes, request.size()) << request.toStdString();
@@ -173,7 +191,7 @@ TEST(UpgradeRequestCheckTest, HandsTheServerEachValidRequestInTheFormItReads)
 // Whatever a client's writes cut the request into, it is decided once, when it is whole.
 TEST(UpgradeRequestCheckTest, DecidesNothingBeforeTheEmptyLineThatEndsTheRequest)
 {
-    for (const QByteArray& request : {validRequest, withBareLineFeeds(validRequest),
+    for (const QByteArray& request : {validRequest, withBareLineFeeds(validRequest), mostEmptyLines + validRequest,
                                       withListLines({"keep-alive", "Upgrade"}, {"h2c", "websocket"})}) {
         for (int size = 0; size < request.size(); ++size)
             EXPECT_EQ(checkUpgradeRequest(request.left(size), 4096).outcome, UpgradeRequestCheck::Incomplete)

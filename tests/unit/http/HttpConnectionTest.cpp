@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "WaitUntil.h"
 
+#include "http/EmptyLinesBeforeRequest.h"
 #include "http/HttpConnection.h"
 #include "http/HttpResponder.h"
 
@@ -27,6 +28,9 @@ QByteArray getWithHeadOf(int size)
     QByteArray head = "GET / HTTP/1.1\r\n" + QByteArray("ab:\r\n").repeated((size - 100) / 5) + "X-Pad: ";
     return head + QByteArray(size - head.size() - 4, 'p') + "\r\n\r\n";
 }
+
+// Empty lines before a request line, as many as the server ignores, of both line ends.
+const QByteArray mostEmptyLines = QByteArray("\r\n\n").repeated(EmptyLinesBeforeRequest::__maxLines / 2);
 
 } // namespace
 
@@ -115,22 +119,26 @@ INSTANTIATE_TEST_SUITE_P(Methods, HttpMethodTest,
                          });
 
 // Every way of cutting one request in two must give the same request, also
-// one that cuts a character of a header value in two.
+// one that cuts a character of a header value in two, or a CR LF of the empty
+// lines before it.
 TEST_F(HttpConnectionTest, RequestSplitAtEveryByteOffsetIsParsedTheSame)
 {
-    const QByteArray message = "POST /some/target?with=query HTTP/1.1\r\nX-Long-Header-Name: a longer v\xc3\xa4lue\r\n"
+    const QByteArray request = "POST /some/target?with=query HTTP/1.1\r\nX-Long-Header-Name: a longer v\xc3\xa4lue\r\n"
                                "Content-Length: 11\r\n\r\nhello world";
-    for (int offset = 1; offset < message.size(); ++offset) {
-        HttpTestClient client(port());
-        ASSERT_TRUE(client.waitConnected());
-        client.send(message.left(offset));
-        QCoreApplication::processEvents();
-        client.send(message.mid(offset));
-        ASSERT_EQ(splitResponse(client.readResponse()).body, "hello world") << "split at " << offset;
-        HttpRequest* request = exchanges.back().request;
-        EXPECT_EQ(request->url().toString(), "/some/target?with=query") << "split at " << offset;
-        EXPECT_EQ(request->header("x-long-header-name"), QString::fromUtf8("a longer v\xc3\xa4lue")) << "split at " << offset;
-        EXPECT_EQ(request->headers().size(), 2) << "split at " << offset;
+    for (const QByteArray& message : {request, mostEmptyLines + request}) {
+        for (int offset = 1; offset < message.size(); ++offset) {
+            HttpTestClient client(port());
+            ASSERT_TRUE(client.waitConnected());
+            client.send(message.left(offset));
+            QCoreApplication::processEvents();
+            client.send(message.mid(offset));
+            ASSERT_EQ(splitResponse(client.readResponse()).body, "hello world") << "split at " << offset;
+            HttpRequest* parsed = exchanges.back().request;
+            EXPECT_EQ(parsed->url().toString(), "/some/target?with=query") << "split at " << offset;
+            EXPECT_EQ(parsed->header("x-long-header-name"), QString::fromUtf8("a longer v\xc3\xa4lue"))
+                << "split at " << offset;
+            EXPECT_EQ(parsed->headers().size(), 2) << "split at " << offset;
+        }
     }
 }
 
@@ -289,25 +297,50 @@ INSTANTIATE_TEST_SUITE_P(Requests, HttpMalformedRequestTest,
                                            "GET / HTTP/1.1\r\n" + QByteArray("X: 1\r\n").repeated(100000),
                                            // Names and values of less than the bound, line ends of more.
                                            "GET / HTTP/1.1\r\n" + QByteArray("ab:\r\n").repeated(2000) + "\r\n",
-                                           getWithHeadOf(HttpConnection::__maxHeadBytes + 1)));
+                                           getWithHeadOf(HttpConnection::__maxHeadBytes + 1),
+                                           // One empty line more than the server ignores.
+                                           mostEmptyLines + "\r\n" + http11Get, mostEmptyLines + "\n",
+                                           QByteArray("\r\n").repeated(100000) + http11Get));
 
 // The head is counted in the bytes that arrive, line ends included: one of
-// exactly the bound, whole or in pieces, is answered. One byte more is
-// malformed (above).
+// exactly the bound, whole or in pieces, is answered. The empty lines that
+// may come before its request line, on a new connection or after a request,
+// do not count. One byte more is malformed (above), and so are more empty
+// lines than the server ignores.
 TEST_F(HttpConnectionTest, HeadOfExactlyTheBoundIsAnswered)
 {
     const QByteArray request = getWithHeadOf(HttpConnection::__maxHeadBytes);
     ASSERT_EQ(request.size(), HttpConnection::__maxHeadBytes);
-    for (const int piece : {request.size(), 1000, 7}) {
-        HttpTestClient client(port());
-        ASSERT_TRUE(client.waitConnected());
-        for (int sent = 0; sent < request.size(); sent += piece) {
-            client.send(request.mid(sent, piece));
-            QCoreApplication::processEvents();
+    const struct
+    {
+        const char* name;
+        QByteArray before;
+        // The body answered to a request before, if any.
+        QByteArray firstBody;
+    } cases[] = {
+        {"alone", "", {}},
+        {"after CR LF", "\r\n", {}},
+        {"after LF", "\n", {}},
+        {"after the most empty lines", mostEmptyLines, {}},
+        {"after a POST and CR LF", post("first") + "\r\n", "first"},
+        {"after a POST and the most empty lines", post("first") + mostEmptyLines, "first"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray sent = c.before + request;
+        for (const int piece : {sent.size(), 1000, 7}) {
+            HttpTestClient client(port());
+            ASSERT_TRUE(client.waitConnected());
+            for (int offset = 0; offset < sent.size(); offset += piece) {
+                client.send(sent.mid(offset, piece));
+                QCoreApplication::processEvents();
+            }
+            if (!c.firstBody.isNull()) {
+                EXPECT_EQ(splitResponse(client.readResponse()).body, c.firstBody) << c.name << ", pieces of " << piece;
+            }
+            ASSERT_TRUE(client.readResponse().startsWith("HTTP/1.1 200 OK\r\n")) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(exchanges.back().request->header("ab"), "") << c.name << ", pieces of " << piece;
+            EXPECT_EQ(exchanges.back().request->headers().size(), 2) << c.name << ", pieces of " << piece;
         }
-        EXPECT_TRUE(client.readResponse().startsWith("HTTP/1.1 200 OK\r\n")) << "pieces of " << piece;
-        EXPECT_EQ(exchanges.back().request->header("ab"), "") << "pieces of " << piece;
-        EXPECT_EQ(exchanges.back().request->headers().size(), 2) << "pieces of " << piece;
     }
 }
 

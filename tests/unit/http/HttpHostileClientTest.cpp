@@ -3,6 +3,7 @@
 // connecting in bursts, sending bodies beyond the server's budget.
 #include "HttpServerFixture.h"
 #include "HttpTestClient.h"
+#include "KernelQueues.h"
 #include "RawClient.h"
 #include "LogCapture.h"
 #include "ClientSockets.h"
@@ -303,7 +304,9 @@ TEST_F(HttpHostileClientTest, ClientsThatNeverCompleteARequestAreClosedWhileOthe
 // that has waited longest for a request: idle, or with a request begun, its
 // body or its head still coming. One whose request is in hand keeps its
 // place, though it is the oldest of all, and so does one whose request has
-// arrived but waits to be read when the newcomer is accepted.
+// arrived but waits to be read when the newcomer is accepted; one whose
+// bytes were waiting so, a part of a request, waits again once they are
+// read, since it was accepted, and makes room for the next newcomer.
 TEST_F(HttpHostileClientTest, AtTheBoundTheConnectionIdleLongestMakesRoom)
 {
     constexpr int bound = HttpServer::__maxConnections;
@@ -355,6 +358,16 @@ TEST_F(HttpHostileClientTest, AtTheBoundTheConnectionIdleLongestMakesRoom)
     }));
     EXPECT_FALSE(closed);
     EXPECT_TRUE(idle[oldest]->received.endsWith("\r\n\r\narrived")) << idle[oldest]->received.toStdString();
+
+    RawClient& trickling = *idle[oldest + 2];
+    trickling.send("GET / HTTP/1.1\r\nHost: loc");
+    newcomers.push_back(std::make_unique<RawClient>(port()));
+    EXPECT_TRUE(waitUntil([&] { return idle[oldest + 3]->isClosedByServer(); }));
+    EXPECT_FALSE(trickling.isClosedByServer());
+    ASSERT_TRUE(waitUntil([&] { return kernelReceiveQueues(port()) == 0; }));
+    newcomers.push_back(std::make_unique<RawClient>(port()));
+    EXPECT_TRUE(waitUntil([&] { return trickling.isClosedByServer(); }));
+    EXPECT_FALSE(idle[oldest + 4]->isClosedByServer());
 
     QElapsedTimer clock;
     clock.start();
