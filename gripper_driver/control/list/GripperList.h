@@ -63,10 +63,10 @@ public:
     // Throws GripperNotFoundException for an old id without gripper. False,
     // refused before anything is written, for a new id that another gripper
     // holds (checked again as the change starts), and while another change
-    // of that gripper is queued or under way. Otherwise the answer is what the gripper ends up with: true
-    // once it answers at its new id, under which the list then files it; a
-    // change that has not started when the wait ends is withdrawn, one under
-    // way is waited for to its end.
+    // of that gripper is queued or under way. Otherwise the answer is what
+    // the gripper ends up with: true once it answers at its new id, under
+    // which the list then files it; a change that has not started when the
+    // wait ends is withdrawn, one under way is waited for to its end.
     bool updateGripperSlaveId(quint8 oldId, quint8 newId);
     void setPauseAllInteractions(bool pause);
     void setConsiderToolPort(bool consider);
