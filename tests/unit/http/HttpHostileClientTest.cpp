@@ -245,7 +245,9 @@ TEST_F(HttpHostileClientTest, AClientPipeliningThousandsOfRequestsLetsOthersBeSe
     other.send("GET / HTTP/1.1\r\nX-From: other\r\n\r\n");
     EXPECT_FALSE(other.readResponse().isEmpty());
     EXPECT_LT(otherReportedAs, pipelined / 2);
-    ASSERT_TRUE(waitForRequests(pipelined + 1));
+    // Every one of them in the end: how long the whole pipeline takes is no
+    // subject here, and under a sanitizer on a loaded machine it took 5 s.
+    ASSERT_TRUE(waitForRequests(pipelined + 1, 60000));
 }
 
 // A thousand clients that never complete a request: idle, after a malformed

@@ -25,9 +25,9 @@ void HttpServerFixture::TearDown()
     EXPECT_TRUE(waitUntilAllDeleted()) << liveObjects() << " objects left";
 }
 
-bool HttpServerFixture::waitForRequests(size_t count)
+bool HttpServerFixture::waitForRequests(size_t count, int timeoutMs)
 {
-    return waitUntil([&] { return exchanges.size() >= count; });
+    return waitUntil([&] { return exchanges.size() >= count; }, timeoutMs);
 }
 
 int HttpServerFixture::liveObjects() const

@@ -29,7 +29,7 @@ protected:
 
     quint16 port() const { return server.serverPort(); }
     // Waits until the server has reported this many requests in all.
-    bool waitForRequests(size_t count);
+    bool waitForRequests(size_t count, int timeoutMs = 5000);
     // Responses still alive, and connections that have none yet.
     int liveObjects() const;
     bool waitUntilAllDeleted();
