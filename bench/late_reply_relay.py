@@ -32,7 +32,7 @@ import time
 import tty
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures"))
-from gripper_simulator import answer_commands, crc16  # noqa: E402
+from gripper_simulator import answer_commands, crc16, registers_of  # noqa: E402
 
 
 def reply_length(data):
@@ -57,15 +57,6 @@ def request_length(data):
         return 8
     if data[1] == 0x10:
         return 9 + data[6] if len(data) >= 7 else None
-    return 0
-
-
-def registers_of(reply):
-    """The registers the reply carries (a read) or echoes (a write)."""
-    if reply[1] == 0x03:
-        return reply[2] // 2
-    if reply[1] == 0x10:
-        return reply[4] << 8 | reply[5]
     return 0
 
 

@@ -26,6 +26,11 @@ quint8 byteAt(const QByteArray& frame, int index)
     return static_cast<quint8>(frame.at(index));
 }
 
+quint16 wordAt(const QByteArray& frame, int index)
+{
+    return static_cast<quint16>(byteAt(frame, index) << 8 | byteAt(frame, index + 1));
+}
+
 QByteArray header(quint8 slaveId, quint8 function, quint16 address, quint16 count)
 {
     QByteArray frame;
@@ -77,9 +82,14 @@ int readReplyLength(quint16 count)
     return readReplyHeaderLength + 2 * count + crcLength;
 }
 
+quint16 addressOf(const QByteArray& request)
+{
+    return wordAt(request, 2);
+}
+
 quint16 registersOf(const QByteArray& request)
 {
-    return static_cast<quint16>(byteAt(request, 4) << 8 | byteAt(request, 5));
+    return wordAt(request, 4);
 }
 
 QByteArray replyHead(const QByteArray& request)
@@ -127,10 +137,8 @@ QVector<quint16> readReplyValues(const QByteArray& reply, quint16 count)
 {
     QVector<quint16> values;
     values.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const int offset = readReplyHeaderLength + 2 * i;
-        values.append(static_cast<quint16>(byteAt(reply, offset) << 8 | byteAt(reply, offset + 1)));
-    }
+    for (int i = 0; i < count; ++i)
+        values.append(wordAt(reply, readReplyHeaderLength + 2 * i));
     return values;
 }
 

@@ -34,7 +34,8 @@ void addCRC(QByteArray& frame);
 bool verifyCRC(const QByteArray& frame);
 
 int readReplyLength(quint16 count);
-// The registers that a request reads or writes.
+// The first register and the count of registers that a request reads or writes.
+quint16 addressOf(const QByteArray& request);
 quint16 registersOf(const QByteArray& request);
 
 // What a reply to request begins with: slave id and function code, then the

@@ -17,16 +17,6 @@ quint8 slaveOf(const QByteArray& frame)
     return static_cast<quint8>(frame.at(0));
 }
 
-quint8 functionOf(const QByteArray& frame)
-{
-    return static_cast<quint8>(frame.at(1));
-}
-
-quint16 addressOf(const QByteArray& request)
-{
-    return static_cast<quint16>(static_cast<quint8>(request.at(2)) << 8 | static_cast<quint8>(request.at(3)));
-}
-
 // Whether the shorter of the two is the beginning of the other.
 bool beginAlike(const QByteArray& bytes, const QByteArray& head)
 {
@@ -38,7 +28,7 @@ bool beginAlike(const QByteArray& bytes, const QByteArray& head)
 bool mayAnswer(const QByteArray& frame, const QByteArray& head)
 {
     if (ModbusRtuFrame::isException(frame))
-        return ModbusRtuFrame::functionAnswered(frame) == functionOf(head);
+        return ModbusRtuFrame::functionAnswered(frame) == ModbusRtuFrame::functionAnswered(head);
     return beginAlike(frame, head);
 }
 
@@ -97,7 +87,7 @@ QByteArray OwedReplies::settleRequest(const QByteArray& request) const
     // may share their head, as a reply to any of them comes after every
     // request before them. The book holds fewer heads than there are counts.
     for (quint16 count = 1; count <= maxReadCount; ++count) {
-        const QByteArray candidate = ModbusRtuFrame::readRequest(slaveId, addressOf(request), count);
+        const QByteArray candidate = ModbusRtuFrame::readRequest(slaveId, ModbusRtuFrame::addressOf(request), count);
         const QByteArray head = ModbusRtuFrame::replyHead(candidate);
         if (head != requestHead && !holdsHead(slaveRequests, slaveRequests.size() - 1, head))
             return candidate;

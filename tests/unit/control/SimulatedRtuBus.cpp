@@ -119,7 +119,7 @@ SimulatedRtuBus::Handled SimulatedRtuBus::handle(Slave& slave, const QByteArray&
 QByteArray SimulatedRtuBus::replyTo(const QByteArray& request, Handled& result, Slave& slave)
 {
     const quint8 slaveId = static_cast<quint8>(request.at(0));
-    const quint16 address = wordAt(request, 2);
+    const quint16 address = Frame::addressOf(request);
     const quint16 count = Frame::registersOf(request);
     QByteArray reply = request.left(2);
     if (static_cast<quint8>(request.at(1)) == Frame::writeMultipleRegisters) {
