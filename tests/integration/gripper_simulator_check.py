@@ -48,6 +48,21 @@ class SimulatorAgainstPymodbus(SimulatorTestCase):
         self.assertEqual(echo[0] & 0x0100, 0x0100)
         self.assertEqual(echo[1] & 0xFF, 0x40)
 
+    def test_broadcast_write_is_carried_out_by_every_gripper_and_answered_by_none(self):
+        broadcaster = ModbusSerialClient(self.link, baudrate=115200, timeout=1, retries=0, broadcast_enable=True)
+        self.assertTrue(broadcaster.connect())
+        try:
+            replies = self.command("replies")
+            # pymodbus waits for no reply to a broadcast, and returns none.
+            broadcaster.write_registers(1001, [0x0040, 0xFF00], slave=0)
+        finally:
+            broadcaster.close()
+        expected = ModbusRtuFramer(None).buildPacket(WriteMultipleRegistersRequest(1001, [0x0040, 0xFF00], unit=0))
+        self.assertEqual(self.command("frames"), expected.hex())
+        self.assertEqual(self.command("replies"), replies)
+        for slave in (9, 3):
+            self.assertEqual(self.read(1001, 2, slave).registers, [0x0040, 0xFF00])
+
     def test_exception_reply(self):
         self.command("fault 3 exception 2")
         reply = self.read(2000, 3, 3)

@@ -98,14 +98,13 @@ ModbusRtuExchange::ReplyCheck ModbusRtuExchange::sendAndCollect(const QByteArray
     const qint64 sentMs = line.nowMs();
     // Owed from now on, also when it is not written in time: part of it may have gone.
     owedReplies.sent(request);
-    if (!line.send(request, writeTimeoutMs))
-        return ReplyCheck::NotAReply;
     ReplyCheck check = ReplyCheck::NotAReply;
-    bool waiting = true;
+    bool waiting = line.send(request, writeTimeoutMs);
     while (waiting && !isOver(check)) {
         waiting = line.isOpen() && line.nowMs() - sentMs < deadlineMs && waitSlice();
         check = collector.add(line.receive(), head, reply);
     }
+    owedReplies.ended(request);
     return check;
 }
 

@@ -19,8 +19,10 @@ namespace Gripper {
 // dropped wherever they come (ReplyCollector), and a request whose reply could
 // be taken for one still owed goes only once a short request of another head
 // has settled what is owed (OwedReplies); when that one gets no answer, the
-// request is not sent and fails. Not re-entrant: a transaction asked for while
-// another one waits on the same line is refused with InternalError.
+// request is not sent and fails. A request to the broadcast id goes as asked
+// and waits out its deadline, as no slave answers it. Not re-entrant: a
+// transaction asked for while another one waits on the same line is refused
+// with InternalError.
 class ModbusRtuExchange
 {
 public:

@@ -82,6 +82,11 @@ int readReplyLength(quint16 count)
     return readReplyHeaderLength + 2 * count + crcLength;
 }
 
+bool isBroadcast(const QByteArray& request)
+{
+    return byteAt(request, 0) == broadcastId;
+}
+
 quint16 addressOf(const QByteArray& request)
 {
     return wordAt(request, 2);

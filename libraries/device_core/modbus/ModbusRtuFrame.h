@@ -14,6 +14,8 @@ constexpr int writeReplyLength = 8;
 // exception code and CRC.
 constexpr quint8 exceptionFlag = 0x80;
 constexpr int exceptionReplyLength = 5;
+// The slave id of a request that every slave carries out and none answers.
+constexpr quint8 broadcastId = 0;
 
 // What came for a request: its reply; nothing yet that is its reply; or a
 // frame of its reply's head and length with a bad CRC.
@@ -34,6 +36,8 @@ void addCRC(QByteArray& frame);
 bool verifyCRC(const QByteArray& frame);
 
 int readReplyLength(quint16 count);
+// Whether request goes to the broadcast id.
+bool isBroadcast(const QByteArray& request);
 // The first register and the count of registers that a request reads or writes.
 quint16 addressOf(const QByteArray& request);
 quint16 registersOf(const QByteArray& request);

@@ -44,6 +44,12 @@ void OwedReplies::sent(const QByteArray& request)
         slaveRequests.append({head, 1});
 }
 
+void OwedReplies::ended(const QByteArray& request)
+{
+    if (ModbusRtuFrame::isBroadcast(request))
+        owed.remove(ModbusRtuFrame::broadcastId);
+}
+
 bool OwedReplies::came(const QByteArray& frame)
 {
     const auto slaveRequests = owed.find(slaveOf(frame));

@@ -28,6 +28,11 @@ public:
 
     // request went out.
     void sent(const QByteArray& request);
+    // The transaction of request is over. No slave answers a broadcast: a
+    // reply to one, from a device that answers at the broadcast id all the
+    // same, is owed only while its transaction waits for it, so that no later
+    // request goes after a settle request that nobody answers either.
+    void ended(const QByteArray& request);
     // A whole frame with a valid CRC came, a reply or an exception reply:
     // settles the earliest request of its slave that it can answer and every
     // request of that slave before it. False when no request owed it: no reply

@@ -1,3 +1,4 @@
+#include "BroadcastWrites.h"
 #include "LateGripperReads.h"
 #include "SimulatedBus.h"
 
@@ -166,6 +167,17 @@ protected:
 TEST_F(SeededFaultsTest, NoReadReturnsWhatItsRegistersCannotHold)
 {
     runSeededFaults(*modbus, simulator, 1);
+}
+
+class BroadcastTest : public SimulatedBus
+{
+protected:
+    BroadcastTest() : SimulatedBus({9, 2}) {}
+};
+
+TEST_F(BroadcastTest, EachBroadcastWriteGoesOutAsAskedAndNothingElseDoes)
+{
+    broadcastThenUseGripper9(*modbus, simulator);
 }
 
 TEST_F(ModbusTransportTest, LateEchoOfAWriteIsNotTakenForAnotherWrites)

@@ -1,3 +1,4 @@
+#include "BroadcastWrites.h"
 #include "GripperSimulator.h"
 #include "LateGripperReads.h"
 #include "devices/VKModbusCustomProduction.h"
@@ -215,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, ProductionTransportFateOrderTest,
 
 // Both serial transports of the tool, on grippers 9, 2, 3 and 4.
 template <class Transport>
-class ToolSeededFaultsTest : public testing::Test
+class ToolBusTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -228,8 +229,10 @@ protected:
     Transport modbus{simulator.portPath()};
 };
 
-using SerialTransportSeededFaultsTest = ToolSeededFaultsTest<VKModbusCustom>;
-using ProductionTransportSeededFaultsTest = ToolSeededFaultsTest<VKModbusCustomProduction>;
+using SerialTransportSeededFaultsTest = ToolBusTest<VKModbusCustom>;
+using ProductionTransportSeededFaultsTest = ToolBusTest<VKModbusCustomProduction>;
+using SerialTransportBroadcastTest = ToolBusTest<VKModbusCustom>;
+using ProductionTransportBroadcastTest = ToolBusTest<VKModbusCustomProduction>;
 
 TEST_F(SerialTransportSeededFaultsTest, NoReadReturnsWhatItsRegistersCannotHold)
 {
@@ -239,6 +242,17 @@ TEST_F(SerialTransportSeededFaultsTest, NoReadReturnsWhatItsRegistersCannotHold)
 TEST_F(ProductionTransportSeededFaultsTest, NoReadReturnsWhatItsRegistersCannotHold)
 {
     runSeededFaults(modbus, simulator, 3);
+}
+
+TEST_F(SerialTransportBroadcastTest, EachBroadcastWriteGoesOutAsAskedAndNothingElseDoes)
+{
+    broadcastThenUseGripper9(modbus, simulator);
+}
+
+// Each broadcast fails with a time-out, so the port is reopened after each.
+TEST_F(ProductionTransportBroadcastTest, EachBroadcastWriteGoesOutAsAskedAndNothingElseDoes)
+{
+    broadcastThenUseGripper9(modbus, simulator);
 }
 
 } // namespace

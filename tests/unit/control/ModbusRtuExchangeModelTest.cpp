@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 
 using Gripper::ModbusConstraints;
 using Gripper::ModbusRtuExchange;
@@ -17,6 +18,15 @@ namespace {
 // The timing of a simulated port: a read of two registers has 120 ms.
 const ModbusConstraints constraints(100, 10, 2);
 constexpr quint8 garbageId = 4;
+
+// Frames as hexadecimal text, to show which differ.
+std::vector<std::string> hexOf(const std::vector<QByteArray>& frames)
+{
+    std::vector<std::string> texts;
+    for (const QByteArray& frame : frames)
+        texts.push_back(frame.toHex().toStdString());
+    return texts;
+}
 
 class ExchangeOnSimulatedBus
 {
@@ -45,6 +55,27 @@ public:
         EXPECT_EQ(outcome.values, last.values) << where;
     }
 
+    // A write to the broadcast id, which no slave answers: it goes as asked,
+    // with nothing before it, and fails at its deadline.
+    void expectBroadcastToGoAsAsked(quint16 address, const QVector<quint16>& values, const std::string& where)
+    {
+        const size_t sentBefore = bus.requests().size();
+        const qint64 startMs = bus.nowMs();
+        EXPECT_EQ(write(Frame::broadcastId, address, values).error, ModbusTransport::TimeoutError) << where;
+        EXPECT_EQ(hexOf(sentSince(sentBefore)), hexOf({Frame::writeRequest(Frame::broadcastId, address, values)}))
+            << where;
+        EXPECT_LT(bus.nowMs() - startMs, constraints.deadlineFor(values.size()) + 11) << where;
+    }
+
+    // The requests sent since the first'th.
+    std::vector<QByteArray> sentSince(size_t first) const
+    {
+        std::vector<QByteArray> sent;
+        for (size_t index = first; index < bus.requests().size(); ++index)
+            sent.push_back(bus.requests()[index].request);
+        return sent;
+    }
+
     SimulatedRtuBus bus;
     ModbusRtuExchange exchange{bus};
 };
@@ -55,14 +86,18 @@ SimulatedRtuBus::Faults faultsOf(double unheard, double late, double lost, doubl
 }
 
 // Reads and writes of one to four registers at a few addresses of slaves 9,
-// 2 and 3 and of one that answers garbage, in an order drawn from the seed,
-// while the slaves fail as drawn: 9 falls silent for a while, 3 answers in
-// time. Whatever comes late, in parts, garbled or not at all, no transaction
-// takes another's reply; and once the slaves answer in time again, each is
-// read at the first attempt.
+// 2 and 3 and of one that answers garbage, and writes to the broadcast id,
+// in an order drawn from the seed, while the slaves fail as drawn: 9 falls
+// silent for a while, 3 answers in time. Whatever comes late, in parts,
+// garbled or not at all, no transaction takes another's reply; a broadcast,
+// which no slave answers, goes as asked and fails at its deadline, and
+// nothing else goes to the broadcast id; a request to 3, which owes nothing,
+// goes at once and is answered, broadcasts or not; and once the slaves answer
+// in time again, each is read at the first attempt.
 TEST(ModbusRtuExchangeModelTest, NoTransactionTakesAnothersReplyInSeededOrdersOfFaults)
 {
     const quint8 slaveIds[] = {9, 2, 3, garbageId};
+    const quint8 alwaysInTime = 3;
     for (unsigned seed = 1; seed <= 60; ++seed) {
         ExchangeOnSimulatedBus line(seed);
         std::mt19937 pick(seed);
@@ -82,6 +117,9 @@ TEST(ModbusRtuExchangeModelTest, NoTransactionTakesAnothersReplyInSeededOrdersOf
             const auto address = static_cast<quint16>(500 + below(8));
             const auto count = static_cast<quint16>(1 + below(4));
             const std::string where = "seed " + std::to_string(seed) + ", step " + std::to_string(step);
+            if (below(8) == 0)
+                line.expectBroadcastToGoAsAsked(address, QVector<quint16>(count, nextValue++), where);
+            const size_t sentBefore = line.bus.requests().size();
             ModbusRtuExchange::Outcome outcome{};
             QByteArray request;
             if (below(4) == 0) {
@@ -98,6 +136,13 @@ TEST(ModbusRtuExchangeModelTest, NoTransactionTakesAnothersReplyInSeededOrdersOf
             if (outcome.error == ModbusTransport::NoError) {
                 line.expectOwnOutcome(outcome, request, where);
                 ++succeeded;
+            }
+            const std::vector<QByteArray> sent = line.sentSince(sentBefore);
+            for (const QByteArray& frame : sent)
+                EXPECT_FALSE(Frame::isBroadcast(frame)) << where << ": " << frame.toHex().data();
+            if (slaveId == alwaysInTime) {
+                EXPECT_EQ(hexOf(sent), hexOf({request})) << where;
+                EXPECT_EQ(outcome.error, ModbusTransport::NoError) << where;
             }
         }
         EXPECT_GT(succeeded, 100) << "seed " << seed;
@@ -152,6 +197,27 @@ TEST(ModbusRtuExchangeModelTest, ASilentSlaveHearsOnlySettleRequestsUntilItAnswe
     line.bus.setFaults(9, {});
     EXPECT_EQ(line.read(9, 2000, 3).error, ModbusTransport::NoError);
     EXPECT_EQ(line.bus.requests().size(), 22u);
+}
+
+// A device that answers at the broadcast id all the same: its reply in time
+// is taken as any slave's, and one that comes later than that is owed no
+// longer, so that the next request to that id goes as asked.
+TEST(ModbusRtuExchangeModelTest, AReplyAtTheBroadcastIdIsTakenInTimeAndOwedNoLongerAfterwards)
+{
+    ExchangeOnSimulatedBus line(1);
+    line.bus.setFaults(Frame::broadcastId, {});
+    EXPECT_EQ(line.write(Frame::broadcastId, 1000, {7}).error, ModbusTransport::NoError);
+    const ModbusRtuExchange::Outcome outcome = line.read(Frame::broadcastId, 1000, 1);
+    ASSERT_EQ(outcome.error, ModbusTransport::NoError);
+    line.expectOwnOutcome(outcome, Frame::readRequest(Frame::broadcastId, 1000, 1), "in time");
+    EXPECT_EQ(outcome.values, QVector<quint16>{7});
+
+    line.bus.setFaults(Frame::broadcastId, faultsOf(0, 1, 0, 0, 0));
+    ASSERT_EQ(line.read(Frame::broadcastId, 1000, 1).error, ModbusTransport::TimeoutError);
+    line.bus.setFaults(Frame::broadcastId, {});
+    const size_t sentBefore = line.bus.requests().size();
+    line.read(Frame::broadcastId, 1000, 1);
+    EXPECT_EQ(hexOf(line.sentSince(sentBefore)), hexOf({Frame::readRequest(Frame::broadcastId, 1000, 1)}));
 }
 
 } // namespace

@@ -92,6 +92,22 @@ TEST(OwedRepliesTest, SettleRequestsToASilentSlaveShareOneHeadAndKeepTheBookSmal
     EXPECT_TRUE(owed.mustSettle(readAt514)) << "later settle requests may still be answered";
 }
 
+TEST(OwedRepliesTest, ABroadcastIsOwedItsReplyOnlyWhileItsTransactionWaits)
+{
+    OwedReplies owed;
+    const QByteArray broadcast = Frame::writeRequest(Frame::broadcastId, 1000, {0});
+    owed.sent(broadcast);
+    EXPECT_TRUE(owed.mayBegin(withCrc("001003e80001"))) << "a device may answer at the broadcast id";
+    owed.ended(broadcast);
+    EXPECT_FALSE(owed.mustSettle(broadcast));
+    EXPECT_FALSE(owed.came(withCrc("001003e80001")));
+
+    // A slave's request stays owed after its transaction: its reply may come late.
+    owed.sent(writeAt1000);
+    owed.ended(writeAt1000);
+    EXPECT_TRUE(owed.mustSettle(writeAt1000));
+}
+
 struct BeginningRow
 {
     const char* name;

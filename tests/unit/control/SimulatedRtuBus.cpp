@@ -64,7 +64,13 @@ bool SimulatedRtuBus::isOpen() const
 bool SimulatedRtuBus::send(const QByteArray& frame, int)
 {
     const auto slave = slaves.find(static_cast<quint8>(frame.at(0)));
-    handled.push_back(slave == slaves.end() ? Handled{frame, false, {}} : handle(slave->second, frame));
+    if (slave != slaves.end()) {
+        handled.push_back(handle(slave->second, frame));
+        return true;
+    }
+    if (Frame::isBroadcast(frame))
+        carryOutBroadcast(frame);
+    handled.push_back(Handled{frame, false, {}});
     return true;
 }
 
@@ -114,6 +120,16 @@ SimulatedRtuBus::Handled SimulatedRtuBus::handle(Slave& slave, const QByteArray&
     }
     schedule(slave, reply);
     return result;
+}
+
+void SimulatedRtuBus::carryOutBroadcast(const QByteArray& request)
+{
+    for (auto& entry : slaves) {
+        Slave& slave = entry.second;
+        Handled carriedOut;
+        if (draw() >= slave.faults.unheard)
+            replyTo(request, carriedOut, slave);
+    }
 }
 
 QByteArray SimulatedRtuBus::replyTo(const QByteArray& request, Handled& result, Slave& slave)

@@ -13,7 +13,9 @@
 // exchange: what a slave does with each request is drawn from a seeded
 // generator. A slave answers its requests in order; a reply late or in parts
 // holds back its later replies, not those of other slaves. Each register holds
-// a value that tells its slave and address apart until it is written.
+// a value that tells its slave and address apart until it is written. Every
+// slave that hears a request to the broadcast id carries it out, and none
+// answers it, unless a slave was given that id (setFaults).
 class SimulatedRtuBus : public Gripper::RtuLine
 {
 public:
@@ -70,6 +72,7 @@ private:
     };
 
     Handled handle(Slave& slave, const QByteArray& request);
+    void carryOutBroadcast(const QByteArray& request);
     QByteArray replyTo(const QByteArray& request, Handled& handled, Slave& slave);
     void schedule(Slave& slave, const QByteArray& bytes);
     double draw();
