@@ -134,7 +134,11 @@ TEST_F(BootfluxProgramTest, EndsEachFailureWithItsTextAndStatus)
     const QString missing = directory.filePath(QStringLiteral("missing.bin"));
     const QString tooLarge = write(QStringLiteral("large.bin"), QByteArray(0x180001, '\x55'));
     const QString upload = write(QStringLiteral("upload.bin"), "old contents");
+    const QString empty = write(QStringLiteral("empty.bin"), {});
+    // The two failures of the synchronisation are tried again for 2 s.
     const FailureCase cases[] = {
+        {"no bootloader answer", {"boot fault sync mute"}, {}, "\"invalid connection\"\n", 69},
+        {"sync answered by neither ACK nor NACK", {"boot fault sync 00"}, {}, "\"invalid connection\"\n", 65},
         {"bad version", {"boot version 22"}, {}, "\"invalid infos\"\n", 66},
         {"bad device", {"boot product 411"}, {}, "\"invalid infos\"\n", 67},
         {"missing file", {}, {"-d", "-f", missing}, "downloading\n\"invalid download\"\n", 68},
@@ -152,6 +156,7 @@ TEST_F(BootfluxProgramTest, EndsEachFailureWithItsTextAndStatus)
         {"go refused", {"boot fault address:21 1f"}, {"-g"}, "going\n\"invalid go\"\n", 75},
         {"flash differs", {}, {"-v", "-f", imagePath}, "verifying\n\"invalid verify\"\n", 76},
         {"upload of 0 bytes", {}, {"-u", "0", "-f", upload}, "uploading\n\"invalid upload\"\n", 65},
+        {"compare with an empty file", {}, {"-v", "-f", empty}, "verifying\n\"invalid verify\"\n", 65},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
